@@ -1,0 +1,28 @@
+#include "display_callback.hpp"
+
+#include "display.hpp"
+#include "failure.hpp"
+
+#include <GL/freeglut_std.h>
+
+#include <stdexcept>
+
+namespace hello_world {
+namespace {
+
+void repaint() noexcept
+{
+    runReportingFailure(display);
+}
+
+}  // namespace
+
+void registerDisplayCallback()
+{
+    if (glutGetWindow() == 0) {
+        throw std::runtime_error("getCallbackID: no current window");
+    }
+    glutDisplayFunc(repaint);
+}
+
+}  // namespace hello_world

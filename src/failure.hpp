@@ -1,0 +1,32 @@
+// How the program fails: one line "<program name>: <message>" on standard
+// error, then exit status 1. Nothing else of its own is ever printed.
+#pragma once
+
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace hello_world {
+
+// The name that starts the failure line.
+void setProgramName(std::string name);
+
+[[noreturn]] void exitWithFailure(std::string_view message) noexcept;
+
+// Runs a step to its end and returns EXIT_SUCCESS; whatever it throws ends the process.
+template <typename Step>
+int runReportingFailure(Step&& step) noexcept
+{
+    try {
+        std::forward<Step>(step)();
+        return EXIT_SUCCESS;
+    } catch (const std::exception& failure) {
+        exitWithFailure(failure.what());
+    } catch (...) {
+        exitWithFailure("unknown failure");
+    }
+}
+
+}  // namespace hello_world

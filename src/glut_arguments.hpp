@@ -1,0 +1,32 @@
+// The copy of the command line that GLUT is initialised from.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hello_world {
+
+// The last component of an invoked path: everything up to and including the
+// last '/' or '\' goes, an extension stays ("C:\demo\app.exe" gives "app.exe").
+std::string programNameOf(std::string_view invokedPath);
+
+// A count and a null-terminated array of writable strings, as glutInit wants
+// them: entry 0 is the program's name, the other arguments follow unchanged.
+// A process started with no arguments at all gets "hello-world" as its name.
+// GLUT may reorder and shorten the array; the strings stay owned here.
+class GlutArguments {
+public:
+    GlutArguments(int argc, const char* const* argv);
+
+    const std::string& programName() const { return strings_.front(); }
+    int* count() { return &count_; }
+    char** vector() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> strings_;
+    std::vector<char*> pointers_;
+    int count_;
+};
+
+}  // namespace hello_world

@@ -1,0 +1,38 @@
+// hello-world: one window titled "Hello World" showing two quads textured with
+// a 2x2 four-colour texture on black, repainted whenever GLUT says it needs it.
+
+#include "display_callback.hpp"
+#include "failure.hpp"
+#include "glut_arguments.hpp"
+#include "texture.hpp"
+
+#include <GL/freeglut_std.h>
+
+int main(int argc, char* argv[])
+{
+    using namespace hello_world;
+
+    // GLUT's copy of the command line; its entry 0, the program's name, also
+    // starts the line that reports a failure.
+    GlutArguments arguments{argc, argv};
+    setProgramName(arguments.programName());
+
+    // A failure in any step ends the process: "<name>: <message>", status 1.
+    return runReportingFailure([&arguments] {
+        // Let GLUT take the options it knows from the command line.
+        glutInit(arguments.count(), arguments.vector());
+
+        // Open the window with GLUT's default mode, size and place; it and its
+        // GL context become current.
+        glutCreateWindow("Hello World");
+
+        // Give the context its texture before the first repaint.
+        setupTexture();
+
+        // Repaint through display() whenever the window needs it.
+        registerDisplayCallback();
+
+        // GLUT's event loop runs until the window is closed.
+        glutMainLoop();
+    });
+}

@@ -1,0 +1,215 @@
+// A recording stand-in for the GL and GLUT entry points the program uses, and
+// for its heap allocations (linked with -Wl,--wrap=malloc,--wrap=free).
+//
+// Every call is appended as one text line to the file named by
+// HELLO_WORLD_RECORDING, the moment it is made, so the log survives however the
+// process ends. Floats are written as their IEEE-754 bit patterns, enums in hex.
+//
+// Behaviour for the tests, chosen through the environment:
+//   HELLO_WORLD_RECORDER_REPAINTS=N   glutMainLoop runs the display callback N times
+//                                     (default 2), then returns
+//   HELLO_WORLD_RECORDER_FAULT=malloc       the program's allocations fail
+//   HELLO_WORLD_RECORDER_FAULT=no-window    glutGetWindow returns 0
+//   HELLO_WORLD_RECORDER_FAULT=vertex-N     the Nth glVertex3f throws std::runtime_error
+//
+// Any GL or GLUT function not defined here is a link error for the recorded
+// program, which is how the tests know it calls nothing else.
+
+#include <GL/glut.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+extern "C" {
+void* __real_malloc(std::size_t size);
+void __real_free(void* block);
+}
+
+namespace {
+
+std::string_view environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string_view{} : std::string_view{value};
+}
+
+void record(const std::string& line)
+{
+    static const int log = [] {
+        const char* path = std::getenv("HELLO_WORLD_RECORDING");
+        return path == nullptr ? -1 : ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    }();
+    if (log < 0) {
+        return;
+    }
+    const std::string text = line + "\n";
+    for (std::size_t written = 0; written < text.size();) {
+        const ssize_t now = ::write(log, text.data() + written, text.size() - written);
+        if (now <= 0) {
+            return;
+        }
+        written += static_cast<std::size_t>(now);
+    }
+}
+
+std::string hex(unsigned value, int digits)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*x", digits, value);
+    return text;
+}
+
+std::string enumerant(GLenum value) { return hex(value, 4); }
+
+std::string bits(GLfloat value) { return hex(std::bit_cast<std::uint32_t>(value), 8); }
+
+// Printable ASCII stays, anything else becomes \xHH, so every byte shows.
+std::string quoted(const char* text)
+{
+    if (text == nullptr) {
+        return "null";
+    }
+    std::string result = "\"";
+    for (const char* c = text; *c != '\0'; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte >= 0x20 && byte < 0x7f && byte != '"' && byte != '\\') {
+            result += static_cast<char>(byte);
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            result += escape;
+        }
+    }
+    return result + "\"";
+}
+
+// The program's heap blocks, numbered in allocation order.
+std::map<const void*, int>& blocks()
+{
+    static std::map<const void*, int> numbers;
+    return numbers;
+}
+
+std::string blockName(const void* block)
+{
+    const auto found = blocks().find(block);
+    return found == blocks().end() ? "unknown block" : "block " + std::to_string(found->second);
+}
+
+int vertexCalls = 0;
+void (*displayCallback)() = nullptr;
+
+}  // namespace
+
+extern "C" {
+
+void* __wrap_malloc(std::size_t size)
+{
+    if (environment("HELLO_WORLD_RECORDER_FAULT") == "malloc") {
+        record("malloc " + std::to_string(size) + " -> null");
+        return nullptr;
+    }
+    void* block = __real_malloc(size);
+    const int number = static_cast<int>(blocks().size()) + 1;
+    blocks()[block] = number;
+    record("malloc " + std::to_string(size) + " -> block " + std::to_string(number));
+    return block;
+}
+
+void __wrap_free(void* block)
+{
+    if (block != nullptr) {
+        record("free " + blockName(block));
+    }
+    __real_free(block);
+}
+
+void glutInit(int* argc, char** argv)
+{
+    std::string line = "glutInit " + std::to_string(*argc);
+    for (int index = 0; index <= *argc; ++index) {
+        line += " " + quoted(argv[index]);
+    }
+    record(line);
+}
+
+int glutCreateWindow(const char* title)
+{
+    record("glutCreateWindow " + quoted(title));
+    return 1;
+}
+
+int glutGetWindow()
+{
+    const int window = environment("HELLO_WORLD_RECORDER_FAULT") == "no-window" ? 0 : 1;
+    record("glutGetWindow -> " + std::to_string(window));
+    return window;
+}
+
+void glutDisplayFunc(void (*callback)())
+{
+    record(callback == nullptr ? "glutDisplayFunc null" : "glutDisplayFunc callback");
+    displayCallback = callback;
+}
+
+void glutMainLoop()
+{
+    record("glutMainLoop");
+    const std::string_view repaints = environment("HELLO_WORLD_RECORDER_REPAINTS");
+    const int count = repaints.empty() ? 2 : std::atoi(repaints.data());
+    for (int repaint = 0; repaint < count && displayCallback != nullptr; ++repaint) {
+        displayCallback();
+    }
+    record("glutMainLoop returns");
+}
+
+void glTexParameteri(GLenum target, GLenum name, GLint value)
+{
+    record("glTexParameteri " + enumerant(target) + " " + enumerant(name) + " " +
+           enumerant(static_cast<GLenum>(value)));
+}
+
+void glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
+                  GLint border, GLenum format, GLenum type, const void* pixels)
+{
+    std::string line = "glTexImage2D " + enumerant(target) + " " + std::to_string(level) + " " +
+                       enumerant(static_cast<GLenum>(internalFormat)) + " " + std::to_string(width) +
+                       " " + std::to_string(height) + " " + std::to_string(border) + " " +
+                       enumerant(format) + " " + enumerant(type) + " " + blockName(pixels) + ":";
+    // The 2x2 RGBA float image: 16 floats, 64 bytes.
+    for (int element = 0; pixels != nullptr && element < 16; ++element) {
+        std::uint32_t word = 0;
+        std::memcpy(&word, static_cast<const unsigned char*>(pixels) + 4 * element, sizeof word);
+        line += " " + hex(word, 8);
+    }
+    record(line);
+}
+
+void glClear(GLbitfield mask) { record("glClear " + enumerant(mask)); }
+void glEnable(GLenum capability) { record("glEnable " + enumerant(capability)); }
+void glDisable(GLenum capability) { record("glDisable " + enumerant(capability)); }
+void glBegin(GLenum mode) { record("glBegin " + enumerant(mode)); }
+void glEnd() { record("glEnd"); }
+void glFlush() { record("glFlush"); }
+
+void glTexCoord2f(GLfloat s, GLfloat t) { record("glTexCoord2f " + bits(s) + " " + bits(t)); }
+
+void glVertex3f(GLfloat x, GLfloat y, GLfloat z)
+{
+    record("glVertex3f " + bits(x) + " " + bits(y) + " " + bits(z));
+    ++vertexCalls;
+    if (environment("HELLO_WORLD_RECORDER_FAULT") == "vertex-" + std::to_string(vertexCalls)) {
+        throw std::runtime_error("vertex " + std::to_string(vertexCalls) + " refused");
+    }
+}
+
+}  // extern "C"

@@ -1,0 +1,58 @@
+// Runs a program as a child process with an exact argument vector and
+// environment, its standard output and error captured in files.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// How a child ended: an exit status, or the signal that killed it.
+struct Ending {
+    bool exited = false;
+    int status = 0;
+    int signal = 0;
+
+    bool exitedWith(int code) const { return exited && status == code; }
+    std::string describe() const;
+};
+
+// Environment changes for the child: a value sets the variable, nullopt unsets it.
+using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
+
+class ChildProcess {
+public:
+    // arguments is the whole argument vector, entry 0 included; it may be empty.
+    ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                 const EnvironmentChanges& environment = {});
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ChildProcess(ChildProcess&&) = delete;
+    ChildProcess& operator=(ChildProcess&&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool running();
+    // The ending, or nullopt while the child still runs after the timeout.
+    std::optional<Ending> waitFor(std::chrono::milliseconds timeout);
+    // Waits; a child still running after the timeout is killed and reported as such.
+    Ending finish(std::chrono::milliseconds timeout);
+
+    std::string standardOutput() const;
+    std::string standardError() const;
+
+private:
+    std::filesystem::path outputDirectory_;
+    pid_t pid_ = -1;
+    std::optional<Ending> ending_;
+};
+
+std::string readFile(const std::filesystem::path& path);
+
+}  // namespace test_support

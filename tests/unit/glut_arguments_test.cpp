@@ -1,0 +1,29 @@
+// Argument vectors that no process can be started with any more: Linux hands
+// a program started with an empty vector one empty argument instead.
+
+#include "glut_arguments.hpp"
+
+#include <gtest/gtest.h>
+
+using hello_world::GlutArguments;
+
+TEST(GlutArguments, NamesTheProgramWhenThereIsNoArgumentVectorAtAll)
+{
+    const char* const empty[] = {nullptr};
+    for (auto [argc, argv] : {std::pair{0, empty}, std::pair{0, static_cast<const char* const*>(nullptr)},
+                              std::pair{3, empty}}) {
+        GlutArguments arguments{argc, argv};
+        EXPECT_EQ(*arguments.count(), 1);
+        EXPECT_STREQ(arguments.vector()[0], "hello-world");
+        EXPECT_EQ(arguments.vector()[1], nullptr);
+    }
+}
+
+TEST(GlutArguments, StopsAtANullEntryBeforeTheCount)
+{
+    const char* const argv[] = {"/bin/app", "one", nullptr, "never"};
+    GlutArguments arguments{4, argv};
+    EXPECT_EQ(*arguments.count(), 2);
+    EXPECT_STREQ(arguments.vector()[1], "one");
+    EXPECT_EQ(arguments.vector()[2], nullptr);
+}

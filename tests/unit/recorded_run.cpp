@@ -1,0 +1,84 @@
+#include "recorded_run.hpp"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include <unistd.h>
+
+RecordedRun runRecorded(const std::vector<std::string>& arguments,
+                        const test_support::EnvironmentChanges& environment)
+{
+    std::string logTemplate =
+        (std::filesystem::temp_directory_path() / "hello-world-recording-XXXXXX").string();
+    const int descriptor = ::mkstemp(logTemplate.data());
+    if (descriptor >= 0) {
+        ::close(descriptor);
+    }
+
+    test_support::EnvironmentChanges changes = environment;
+    changes["HELLO_WORLD_RECORDING"] = logTemplate;
+    test_support::ChildProcess child{HELLO_WORLD_RECORDED, arguments, changes};
+
+    RecordedRun run;
+    run.ending = child.finish(std::chrono::seconds{30});
+    run.standardOutput = child.standardOutput();
+    run.standardError = child.standardError();
+    std::istringstream log{test_support::readFile(logTemplate)};
+    for (std::string line; std::getline(log, line);) {
+        run.calls.push_back(line);
+    }
+    std::filesystem::remove(logTemplate);
+    return run;
+}
+
+std::vector<std::string> expectedTextureCalls()
+{
+    // GL_TEXTURE_2D 0x0de1; MIN_FILTER 0x2801, MAG_FILTER 0x2800, WRAP_S 0x2802,
+    // WRAP_T 0x2803; NEAREST 0x2600, CLAMP 0x2900; RGBA 0x1908, FLOAT 0x1406.
+    // Texels as binary32: 0.1 = 3dcccccd, 0.2 = 3e4ccccd, 0.3 = 3e99999a,
+    // 0.8 = 3f4ccccd, 0.9 = 3f666666, 1.0 = 3f800000.
+    return {
+        "glTexParameteri 0x0de1 0x2801 0x2600",
+        "glTexParameteri 0x0de1 0x2800 0x2600",
+        "glTexParameteri 0x0de1 0x2802 0x2900",
+        "glTexParameteri 0x0de1 0x2803 0x2900",
+        "malloc 64 -> block 1",
+        "glTexImage2D 0x0de1 0 0x1908 2 2 0 0x1908 0x1406 block 1:"
+        " 0x3dcccccd 0x3e4ccccd 0x3f4ccccd 0x3f800000"
+        " 0x3f800000 0x00000000 0x3f800000 0x3e4ccccd"
+        " 0x3f800000 0x3e99999a 0x00000000 0x3f800000"
+        " 0x3f666666 0x00000000 0x00000000 0x3f800000",
+        "free block 1",
+    };
+}
+
+std::vector<std::string> expectedRepaintCalls()
+{
+    // 0.5 = 3f000000, 0.7 = 3f333333, 0.8 = 3f4ccccd, 1.0 = 3f800000.
+    return {
+        "glClear 0x4000",
+        "glEnable 0x0de1",
+        "glBegin 0x0007",
+        "glTexCoord2f 0x00000000 0x3f800000",
+        "glVertex3f 0x00000000 0x3f000000 0x00000000",
+        "glTexCoord2f 0x00000000 0x00000000",
+        "glVertex3f 0x00000000 0x00000000 0x00000000",
+        "glTexCoord2f 0x3f800000 0x00000000",
+        "glVertex3f 0x3f000000 0x00000000 0x00000000",
+        "glTexCoord2f 0x3f800000 0x3f800000",
+        "glVertex3f 0x3f000000 0x3f000000 0x00000000",
+        "glTexCoord2f 0x00000000 0x3f800000",
+        "glVertex3f 0x3f333333 0x3f4ccccd 0x00000000",
+        "glTexCoord2f 0x00000000 0x00000000",
+        "glVertex3f 0x3f4ccccd 0x3f4ccccd 0x00000000",
+        "glTexCoord2f 0x3f800000 0x00000000",
+        "glVertex3f 0x3f4ccccd 0x3f333333 0x00000000",
+        "glTexCoord2f 0x3f800000 0x3f800000",
+        "glVertex3f 0x3f333333 0x3f333333 0x00000000",
+        "glEnd",
+        "glFlush",
+        "glDisable 0x0de1",
+    };
+}

@@ -1,0 +1,24 @@
+// Runs hello-world-recorded, the program linked against the recording stand-in
+// for GL, GLUT and its heap, and hands back the calls it made.
+#pragma once
+
+#include "child_process.hpp"
+
+#include <string>
+#include <vector>
+
+struct RecordedRun {
+    test_support::Ending ending;
+    std::vector<std::string> calls;
+    std::string standardOutput;
+    std::string standardError;
+};
+
+RecordedRun runRecorded(const std::vector<std::string>& arguments,
+                        const test_support::EnvironmentChanges& environment = {});
+
+// The calls the texture set-up makes, block 1 being its texel buffer.
+std::vector<std::string> expectedTextureCalls();
+
+// The 22 calls of one repaint.
+std::vector<std::string> expectedRepaintCalls();
