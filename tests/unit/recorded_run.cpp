@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 RecordedRun runRecorded(const std::vector<std::string>& arguments,
-                        const test_support::EnvironmentChanges& environment)
+                        const xprobe::EnvironmentChanges& environment)
 {
     std::string logTemplate =
         (std::filesystem::temp_directory_path() / "hello-world-recording-XXXXXX").string();
@@ -17,15 +17,15 @@ RecordedRun runRecorded(const std::vector<std::string>& arguments,
         ::close(descriptor);
     }
 
-    test_support::EnvironmentChanges changes = environment;
+    xprobe::EnvironmentChanges changes = environment;
     changes["HELLO_WORLD_RECORDING"] = logTemplate;
-    test_support::ChildProcess child{HELLO_WORLD_RECORDED, arguments, changes};
+    xprobe::ChildProcess child{HELLO_WORLD_RECORDED, arguments, changes};
 
     RecordedRun run;
     run.ending = child.finish(std::chrono::seconds{30});
     run.standardOutput = child.standardOutput();
     run.standardError = child.standardError();
-    std::istringstream log{test_support::readFile(logTemplate)};
+    std::istringstream log{xprobe::readFile(logTemplate)};
     for (std::string line; std::getline(log, line);) {
         run.calls.push_back(line);
     }

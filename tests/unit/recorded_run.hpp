@@ -8,14 +8,14 @@
 #include <vector>
 
 struct RecordedRun {
-    test_support::Ending ending;
+    xprobe::Ending ending;
     std::vector<std::string> calls;
     std::string standardOutput;
     std::string standardError;
 };
 
 RecordedRun runRecorded(const std::vector<std::string>& arguments,
-                        const test_support::EnvironmentChanges& environment = {});
+                        const xprobe::EnvironmentChanges& environment = {});
 
 // The calls the texture set-up makes, block 1 being its texel buffer.
 std::vector<std::string> expectedTextureCalls();

@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace test_support {
+namespace xprobe {
 namespace {
 
 std::vector<std::string> changedEnvironment(const EnvironmentChanges& changes)
@@ -163,4 +163,4 @@ std::string ChildProcess::standardError() const
     return readFile(outputDirectory_ / "stderr");
 }
 
-}  // namespace test_support
+}  // namespace xprobe

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace test_support {
+namespace xprobe {
 
 // How a child ended: an exit status, or the signal that killed it.
 struct Ending {
@@ -55,4 +55,4 @@ private:
 
 std::string readFile(const std::filesystem::path& path);
 
-}  // namespace test_support
+}  // namespace xprobe

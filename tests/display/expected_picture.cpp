@@ -1,0 +1,147 @@
+#include "expected_picture.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+using xprobe::Rgb;
+
+// The texture's texels in 8-bit, by texel index: (0,0), (1,0), (0,1), (1,1).
+constexpr std::array<Rgb, 4> texelColours{{
+    {26, 51, 204},   // 0.1 0.2 0.8
+    {255, 0, 255},   // 1.0 0.0 1.0
+    {255, 77, 0},    // 1.0 0.3 0.0
+    {230, 0, 0},     // 0.9 0.0 0.0
+}};
+
+// A quad as fractions of the window, and the texel shown in each quarter.
+struct Quad {
+    double left;
+    double right;
+    double bottom;
+    double top;
+    int lowerLeft;
+    int lowerRight;
+    int upperLeft;
+    int upperRight;
+};
+
+constexpr std::array<Quad, 2> quads{{
+    {0.50, 0.75, 0.50, 0.75, 0, 1, 2, 3},  // upright
+    {0.85, 0.90, 0.85, 0.90, 3, 1, 2, 0},  // mirrored across its diagonal
+}};
+
+double distanceToSegment(double along, double across, double line, double from, double to)
+{
+    const double outside = std::max({0.0, from - along, along - to});
+    return std::hypot(across - line, outside);
+}
+
+}  // namespace
+
+std::optional<Rgb> expectedColour(int column, int rowFromTop, xprobe::Size window)
+{
+    // Pixel centre, origin at the lower left as GL has it.
+    const double x = column + 0.5;
+    const double y = window.height - rowFromTop - 0.5;
+    const double w = window.width;
+    const double h = window.height;
+
+    for (const Quad& quad : quads) {
+        const double left = quad.left * w;
+        const double right = quad.right * w;
+        const double bottom = quad.bottom * h;
+        const double top = quad.top * h;
+        const double middleX = (left + right) / 2;
+        const double middleY = (bottom + top) / 2;
+        for (const double line : {left, middleX, right}) {
+            if (distanceToSegment(y, x, line, bottom, top) <= 1.0) {
+                return std::nullopt;
+            }
+        }
+        for (const double line : {bottom, middleY, top}) {
+            if (distanceToSegment(x, y, line, left, right) <= 1.0) {
+                return std::nullopt;
+            }
+        }
+        if (x > left && x < right && y > bottom && y < top) {
+            const bool upper = y > middleY;
+            const bool rightHalf = x > middleX;
+            const int texel = upper ? (rightHalf ? quad.upperRight : quad.upperLeft)
+                                    : (rightHalf ? quad.lowerRight : quad.lowerLeft);
+            return texelColours[static_cast<std::size_t>(texel)];
+        }
+    }
+    return Rgb{0, 0, 0};
+}
+
+xprobe::Image expectedImage(xprobe::Size window)
+{
+    xprobe::Image image{window.width, window.height};
+    for (int row = 0; row < window.height; ++row) {
+        for (int column = 0; column < window.width; ++column) {
+            image.at(column, row) = expectedColour(column, row, window).value_or(Rgb{128, 128, 128});
+        }
+    }
+    return image;
+}
+
+std::string PictureComparison::describe() const
+{
+    if (matches()) {
+        return std::to_string(checked) + " pixels checked, all as expected";
+    }
+    return std::to_string(wrong) + " of " + std::to_string(checked) +
+           " pixels checked are wrong; first: " + firstWrong;
+}
+
+PictureComparison compareWithExpected(const xprobe::Image& picture, int tolerance)
+{
+    PictureComparison comparison;
+    const xprobe::Size window{picture.width, picture.height};
+    if (picture.pixels.empty()) {
+        comparison.wrong = 1;
+        comparison.firstWrong = "no picture could be read from the window";
+        return comparison;
+    }
+    for (int row = 0; row < picture.height; ++row) {
+        for (int column = 0; column < picture.width; ++column) {
+            const auto expected = expectedColour(column, row, window);
+            if (!expected) {
+                continue;
+            }
+            ++comparison.checked;
+            const Rgb seen = picture.at(column, row);
+            const auto off = [tolerance](int a, int b) { return std::abs(a - b) > tolerance; };
+            if (off(seen.red, expected->red) || off(seen.green, expected->green) ||
+                off(seen.blue, expected->blue)) {
+                if (comparison.wrong++ == 0) {
+                    comparison.firstWrong = "at (" + std::to_string(column) + ", " +
+                                            std::to_string(window.height - 1 - row) +
+                                            ") from the lower left of a " +
+                                            std::to_string(window.width) + "x" +
+                                            std::to_string(window.height) + " window, expected " +
+                                            expected->describe() + ", saw " + seen.describe();
+                }
+            }
+        }
+    }
+    return comparison;
+}
+
+std::string savePicturesForInspection(const xprobe::Image& picture, const std::string& name)
+{
+    const std::filesystem::path directory =
+        std::filesystem::absolute("picture-failures");
+    std::filesystem::create_directories(directory);
+    const auto seen = directory / (name + "-seen.png");
+    const auto expected = directory / (name + "-expected.png");
+    if (picture.pixels.empty()) {
+        return "no image could be read from the window";
+    }
+    xprobe::writePng(picture, seen);
+    xprobe::writePng(expectedImage({picture.width, picture.height}), expected);
+    return "window image: " + seen.string() + ", expected image: " + expected.string();
+}

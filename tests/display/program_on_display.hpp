@@ -1,0 +1,46 @@
+// The real hello-world on a private Xvfb server, and a desktop client to
+// look at its window and act on it.
+#pragma once
+
+#include "child_process.hpp"
+#include "desktop_client.hpp"
+#include "virtual_display.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ProgramOnDisplay : public ::testing::Test {
+protected:
+    static constexpr std::chrono::seconds patience{15};
+
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void TearDown() override;
+
+    static const std::string& displayName() { return display_->name(); }
+
+    // Starts the program with this argument vector (entry 0 included) and waits for its window.
+    ::testing::AssertionResult start(const std::vector<std::string>& arguments = {HELLO_WORLD_PROGRAM},
+                                     const xprobe::EnvironmentChanges& environment = {});
+
+    // Waits until the window shows the expected picture; otherwise says where it
+    // differs and saves both images as PNG files.
+    ::testing::AssertionResult showsThePicture(const std::string& moment);
+
+    // After a close request: the process ends with status 0 and has written nothing.
+    ::testing::AssertionResult endsQuietlyWithStatusZero();
+
+    xprobe::DesktopClient& client() { return *client_; }
+    xprobe::ChildProcess& program() { return *program_; }
+    xprobe::Window window() const { return window_; }
+
+private:
+    static std::unique_ptr<xprobe::VirtualDisplay> display_;
+    std::unique_ptr<xprobe::DesktopClient> client_;
+    std::unique_ptr<xprobe::ChildProcess> program_;
+    xprobe::Window window_ = 0;
+};

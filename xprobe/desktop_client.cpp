@@ -1,0 +1,320 @@
+#include "desktop_client.hpp"
+
+#include <GL/glx.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace xprobe {
+namespace {
+
+// Windows come and go under a client that looks at someone else's: errors such
+// as BadWindow are expected and must not end the process.
+int ignoreErrors(Display* /*display*/, XErrorEvent* /*error*/)
+{
+    return 0;
+}
+
+template <typename T>
+struct XFreeDeleter {
+    void operator()(T* data) const { XFree(data); }
+};
+
+std::optional<std::string> textProperty(Display* display, Window window, const char* name)
+{
+    const Atom property = XInternAtom(display, name, False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, 1024, False, AnyPropertyType, &type,
+                           &format, &count, &remaining, &data) != Success ||
+        data == nullptr) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<unsigned char, XFreeDeleter<unsigned char>> owned{data};
+    if (format != 8 || (type != XA_STRING && type != utf8)) {
+        return std::nullopt;
+    }
+    return std::string{reinterpret_cast<const char*>(data), count};
+}
+
+struct ImageDeleter {
+    void operator()(XImage* image) const { XDestroyImage(image); }
+};
+
+bool isViewable(Display* display, Window window)
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+}
+
+void collectWindows(Display* display, Window parent, std::vector<Window>& windows)
+{
+    Window root = 0;
+    Window parentOfParent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, parent, &root, &parentOfParent, &children, &count) == 0) {
+        return;
+    }
+    const std::unique_ptr<Window, XFreeDeleter<Window>> owned{children};
+    for (unsigned int index = 0; index < count; ++index) {
+        windows.push_back(children[index]);
+        collectWindows(display, children[index], windows);
+    }
+}
+
+int lowestSetBit(unsigned long mask)
+{
+    int shift = 0;
+    while (mask != 0 && (mask & 1UL) == 0) {
+        mask >>= 1U;
+        ++shift;
+    }
+    return shift;
+}
+
+std::uint8_t channel(unsigned long pixel, unsigned long mask)
+{
+    return static_cast<std::uint8_t>((pixel & mask) >> static_cast<unsigned>(lowestSetBit(mask)));
+}
+
+}  // namespace
+
+DesktopClient::DesktopClient(const std::string& displayName)
+    : display_{XOpenDisplay(displayName.c_str())}
+{
+    if (display_ == nullptr) {
+        throw std::runtime_error("cannot open X display " + displayName);
+    }
+    XSetErrorHandler(ignoreErrors);
+}
+
+DesktopClient::~DesktopClient()
+{
+    uncover();
+    XCloseDisplay(display_);
+}
+
+void DesktopClient::sync()
+{
+    XSync(display_, False);
+}
+
+std::string DesktopClient::title(Window window)
+{
+    if (auto name = textProperty(display_, window, "_NET_WM_NAME")) {
+        return *name;
+    }
+    return textProperty(display_, window, "WM_NAME").value_or("");
+}
+
+std::optional<Window> DesktopClient::waitForWindow(const std::string& title,
+                                                   std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        std::vector<Window> windows;
+        collectWindows(display_, DefaultRootWindow(display_), windows);
+        for (const Window window : windows) {
+            if (textProperty(display_, window, "WM_NAME") == title && isViewable(display_, window)) {
+                return window;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds{10});
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
+}
+
+void DesktopClient::moveOnScreen(Window window)
+{
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, window, &attributes);
+    if (x - attributes.border_width < 0 || y - attributes.border_width < 0) {
+        XMoveWindow(display_, window, 16, 16);
+        sync();
+    }
+}
+
+Size DesktopClient::size(Window window)
+{
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display_, window, &attributes) == 0) {
+        return {};
+    }
+    return {attributes.width, attributes.height};
+}
+
+bool DesktopClient::isDoubleBuffered(Window window)
+{
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, window, &attributes);
+    XVisualInfo wanted{};
+    wanted.visualid = XVisualIDFromVisual(attributes.visual);
+    int count = 0;
+    const std::unique_ptr<XVisualInfo, XFreeDeleter<XVisualInfo>> info{
+        XGetVisualInfo(display_, VisualIDMask, &wanted, &count)};
+    int doubleBuffered = 0;
+    if (info == nullptr || glXGetConfig(display_, info.get(), GLX_DOUBLEBUFFER, &doubleBuffered) != 0) {
+        throw std::runtime_error("cannot read the GLX configuration of the window's visual");
+    }
+    return doubleBuffered != 0;
+}
+
+Image DesktopClient::capture(Window window)
+{
+    const Size extent = size(window);
+    if (extent.width <= 0 || extent.height <= 0) {
+        return {};
+    }
+    XImage* raw = XGetImage(display_, window, 0, 0, static_cast<unsigned>(extent.width),
+                            static_cast<unsigned>(extent.height), AllPlanes, ZPixmap);
+    if (raw == nullptr) {
+        return {};
+    }
+    const std::unique_ptr<XImage, ImageDeleter> xImage{raw};
+    Image image{extent.width, extent.height};
+    for (int row = 0; row < extent.height; ++row) {
+        for (int column = 0; column < extent.width; ++column) {
+            const unsigned long pixel = XGetPixel(raw, column, row);
+            image.at(column, row) = {channel(pixel, raw->red_mask), channel(pixel, raw->green_mask),
+                                     channel(pixel, raw->blue_mask)};
+        }
+    }
+    return image;
+}
+
+Image DesktopClient::waitForPicture(Window window, const std::function<bool(const Image&)>& check,
+                                    std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    Image image = capture(window);
+    while (!check(image) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds{10});
+        image = capture(window);
+    }
+    return image;
+}
+
+bool DesktopClient::resize(Window window, Size wanted, std::chrono::milliseconds timeout)
+{
+    XResizeWindow(display_, window, static_cast<unsigned>(wanted.width),
+                  static_cast<unsigned>(wanted.height));
+    sync();
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (size(window) != wanted) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds{5});
+    }
+    return true;
+}
+
+void DesktopClient::cover(Window window)
+{
+    uncover();
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, window, &attributes);
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+
+    XSetWindowAttributes settings{};
+    settings.override_redirect = True;
+    settings.background_pixel = WhitePixel(display_, DefaultScreen(display_));
+    cover_ = XCreateWindow(display_, DefaultRootWindow(display_), x, y,
+                           static_cast<unsigned>(attributes.width),
+                           static_cast<unsigned>(attributes.height), 0, CopyFromParent, InputOutput,
+                           CopyFromParent, CWOverrideRedirect | CWBackPixel, &settings);
+    XMapRaised(display_, cover_);
+    sync();
+}
+
+void DesktopClient::uncover()
+{
+    if (cover_ != 0) {
+        XDestroyWindow(display_, cover_);
+        cover_ = 0;
+        sync();
+    }
+}
+
+void DesktopClient::typeKeys(Window window, const std::string& keysymNames)
+{
+    XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
+    std::istringstream names{keysymNames};
+    for (std::string name; names >> name;) {
+        const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(name.c_str()));
+        if (code == 0) {
+            throw std::runtime_error("no key for keysym " + name);
+        }
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    }
+    sync();
+}
+
+void DesktopClient::clickButtons(Window window, int firstButton, int lastButton)
+{
+    const Size extent = size(window);
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), extent.width / 2,
+                          extent.height / 2, &x, &y, &child);
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+    for (int button = firstButton; button <= lastButton; ++button) {
+        XTestFakeButtonEvent(display_, static_cast<unsigned>(button), True, CurrentTime);
+        XTestFakeButtonEvent(display_, static_cast<unsigned>(button), False, CurrentTime);
+    }
+    sync();
+}
+
+void DesktopClient::sendDeleteWindow(Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    sync();
+}
+
+bool DesktopClient::hasWindowManager()
+{
+    const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False,
+                                          XA_WINDOW, &type, &format, &count, &remaining,
+                                          &data) == Success &&
+                       count == 1;
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return found;
+}
+
+}  // namespace xprobe

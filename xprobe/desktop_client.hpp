@@ -1,0 +1,75 @@
+// A small X client that does to the program's window what a person and a
+// window manager would: find it by title, look at it, resize, cover and
+// uncover it, type and click into it, and close it.
+#pragma once
+
+#include "image.hpp"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+// Xlib's display connection, kept out of the header so that its macros
+// (None, Bool, Status) do not reach code that includes this one.
+struct _XDisplay;
+
+namespace xprobe {
+
+// An X window id, as Xlib's Window is.
+using Window = unsigned long;
+
+struct Size {
+    int width = 0;
+    int height = 0;
+    bool operator==(const Size&) const = default;
+};
+
+class DesktopClient {
+public:
+    explicit DesktopClient(const std::string& displayName);
+    ~DesktopClient();
+    DesktopClient(const DesktopClient&) = delete;
+    DesktopClient& operator=(const DesktopClient&) = delete;
+    DesktopClient(DesktopClient&&) = delete;
+    DesktopClient& operator=(DesktopClient&&) = delete;
+
+    // The viewable window whose WM_NAME or _NET_WM_NAME is the title, once one appears.
+    std::optional<Window> waitForWindow(const std::string& title, std::chrono::milliseconds timeout);
+    std::string title(Window window);
+    // X hands out the pixels of a window only while all of it lies on the
+    // screen; without a window manager to place it, GLUT's default position
+    // leaves the border just off the top-left corner.
+    void moveOnScreen(Window window);
+    Size size(Window window);
+    bool isDoubleBuffered(Window window);
+
+    // The window's pixels as the X server holds them now.
+    Image capture(Window window);
+    // Captures until the picture passes the check, or the timeout ends; returns the last capture.
+    Image waitForPicture(Window window, const std::function<bool(const Image&)>& check,
+                         std::chrono::milliseconds timeout);
+
+    // Asks for a new size and waits until the window has it.
+    bool resize(Window window, Size size, std::chrono::milliseconds timeout);
+    // Lays a white window over the program's window; uncover() takes it away.
+    void cover(Window window);
+    void uncover();
+
+    // Keys and clicks through XTest, at the window's centre.
+    void typeKeys(Window window, const std::string& keysymNames);
+    void clickButtons(Window window, int firstButton, int lastButton);
+
+    // A window manager's close button: the WM_DELETE_WINDOW client message.
+    void sendDeleteWindow(Window window);
+    // Whether an EWMH window manager runs on the display.
+    bool hasWindowManager();
+
+private:
+    void sync();
+
+    _XDisplay* display_;
+    Window cover_ = 0;
+};
+
+}  // namespace xprobe

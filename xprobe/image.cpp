@@ -1,0 +1,38 @@
+#include "image.hpp"
+
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+namespace xprobe {
+
+std::string Rgb::describe() const
+{
+    return "(" + std::to_string(red) + ", " + std::to_string(green) + ", " + std::to_string(blue) +
+           ")";
+}
+
+Image::Image(int imageWidth, int imageHeight, Rgb fill)
+    : width{imageWidth},
+      height{imageHeight},
+      pixels(static_cast<std::size_t>(imageWidth) * static_cast<std::size_t>(imageHeight), fill)
+{
+}
+
+void writePng(const Image& image, const std::filesystem::path& path)
+{
+    png_image description{};
+    description.version = PNG_IMAGE_VERSION;
+    description.width = static_cast<png_uint_32>(image.width);
+    description.height = static_cast<png_uint_32>(image.height);
+    description.format = PNG_FORMAT_RGB;
+    static_assert(sizeof(Rgb) == 3, "pixels are handed to libpng as packed RGB bytes");
+    if (png_image_write_to_file(&description, path.c_str(), 0, image.pixels.data(), 0, nullptr) ==
+        0) {
+        throw std::runtime_error("cannot write " + path.string() + ": " + description.message);
+    }
+}
+
+}  // namespace xprobe

@@ -1,0 +1,74 @@
+#include "virtual_display.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+namespace xprobe {
+namespace {
+
+// Reads what the server writes to its -displayfd: the display number and a line end.
+std::string readDisplayNumber(int descriptor, std::chrono::milliseconds timeout)
+{
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (number.empty() || number.back() != '\n') {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd reader{descriptor, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&reader, 1, static_cast<int>(left.count())) <= 0) {
+            throw std::runtime_error("Xvfb did not report its display number in time");
+        }
+        char buffer[32];
+        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+        if (got <= 0) {
+            throw std::runtime_error("Xvfb exited before it reported its display number");
+        }
+        number.append(buffer, static_cast<std::size_t>(got));
+    }
+    number.pop_back();
+    return number;
+}
+
+}  // namespace
+
+VirtualDisplay::VirtualDisplay(int width, int height)
+{
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        throw std::runtime_error(std::string{"pipe: "} + std::strerror(errno));
+    }
+    // Only the server inherits the writing end, as its -displayfd.
+    const int writer = ::fcntl(pipeEnds[1], F_DUPFD, 10);
+    ::close(pipeEnds[1]);
+    try {
+        server_ = std::make_unique<ChildProcess>(
+            "/usr/bin/Xvfb",
+            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(writer), "-screen", "0",
+                                     std::to_string(width) + "x" + std::to_string(height) + "x24",
+                                     "-nolisten", "tcp", "-noreset"});
+        ::close(writer);
+        name_ = ":" + readDisplayNumber(pipeEnds[0], std::chrono::seconds{20});
+    } catch (...) {
+        ::close(writer);
+        ::close(pipeEnds[0]);
+        throw;
+    }
+    ::close(pipeEnds[0]);
+}
+
+VirtualDisplay::~VirtualDisplay()
+{
+    if (server_ && server_->running()) {
+        ::kill(server_->pid(), SIGTERM);
+        server_->finish(std::chrono::seconds{10});
+    }
+}
+
+}  // namespace xprobe

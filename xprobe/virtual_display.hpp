@@ -1,0 +1,29 @@
+// A private X server for the program to run on: Xvfb with a 24-bit screen on
+// a display number that it picks itself, stopped again with this object.
+#pragma once
+
+#include "child_process.hpp"
+
+#include <memory>
+#include <string>
+
+namespace xprobe {
+
+class VirtualDisplay {
+public:
+    explicit VirtualDisplay(int width = 1280, int height = 1024);
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    VirtualDisplay(VirtualDisplay&&) = delete;
+    VirtualDisplay& operator=(VirtualDisplay&&) = delete;
+
+    // The display's name, such as ":3", for DISPLAY or XOpenDisplay.
+    const std::string& name() const { return name_; }
+
+private:
+    std::unique_ptr<ChildProcess> server_;
+    std::string name_;
+};
+
+}  // namespace xprobe
