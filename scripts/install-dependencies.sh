@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that hello-world needs and this machine lacks.
+#   install-dependencies.sh run    to build and run the program (and its headless screenshot)
+#   install-dependencies.sh test   to build it and run every test, check and the benchmark
+# As root it runs apt-get itself, otherwise through sudo; failing both it
+# prints the apt-get line to run and exits with status 1.
+set -euo pipefail
+
+run_packages=(
+    cmake g++ make                      # toolchain
+    freeglut3-dev libgl-dev             # the program's GLUT and OpenGL
+    libgl1-mesa-dri                     # Mesa's software renderer (llvmpipe)
+    xvfb libx11-dev libxtst-dev         # a virtual X server, and the client that drives it
+    libpng-dev libcli11-dev             # screenshots, and the snapshot tool's options
+)
+test_packages=(
+    libgtest-dev libgmock-dev           # unit and display tests
+    openbox wmctrl                      # a real window manager and its close request
+    valgrind clang-tidy cppcheck        # memcheck and static analysis
+    desktop-file-utils man-db           # desktop entry and manual page checks
+    dpkg-dev file                       # building the .deb (dpkg-shlibdeps)
+    hyperfine time                      # the benchmark
+)
+
+case "${1:-}" in
+    run) wanted=("${run_packages[@]}") ;;
+    test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
+    *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing missing packages: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+if [ "$(id -u)" -eq 0 ]; then
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+    sudo apt-get update -qq
+    sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+else
+    echo "These packages are missing; install them as root, then run this again:" >&2
+    echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    exit 1
+fi

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds hello-world and runs it: in a window on
+# this desktop, or, with no display, on a virtual X server, saving the
+# window's first frame as hello-world.png. Arguments go to the program.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+"$root/scripts/install-dependencies.sh" run
+cmake -S "$root" -B "$root/build" -DBUILD_TESTING=OFF -DHELLO_WORLD_XPROBE=ON >/dev/null
+cmake --build "$root/build" --parallel >/dev/null
+
+if [ -n "${DISPLAY:-}" ]; then
+    exec "$root/build/hello-world" "$@"
+fi
+echo "No DISPLAY: running hello-world on a virtual X server."
+exec "$root/build/hello-world-snapshot" --program "$root/build/hello-world" --output hello-world.png
