@@ -6,7 +6,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 "$root/scripts/install-dependencies.sh" run
-cmake -S "$root" -B "$root/build" -DBUILD_TESTING=OFF -DHELLO_WORLD_XPROBE=ON >/dev/null
+# A build tree that the test command made keeps its tests; a new one needs none.
+testing=()
+[ -f "$root/build/CMakeCache.txt" ] || testing=(-DBUILD_TESTING=OFF)
+cmake -S "$root" -B "$root/build" "${testing[@]}" -DHELLO_WORLD_XPROBE=ON >/dev/null
 cmake --build "$root/build" --parallel >/dev/null
 
 if [ -n "${DISPLAY:-}" ]; then

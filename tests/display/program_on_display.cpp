@@ -2,6 +2,8 @@
 
 #include "expected_picture.hpp"
 
+#include <thread>
+
 std::unique_ptr<xprobe::VirtualDisplay> ProgramOnDisplay::display_;
 
 void ProgramOnDisplay::SetUpTestSuite()
@@ -17,21 +19,40 @@ void ProgramOnDisplay::TearDownTestSuite()
 void ProgramOnDisplay::TearDown()
 {
     program_.reset();
+    // The next test must not find this test's window while the server tears it down.
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (client_ && client_->waitForWindow("Hello World", std::chrono::milliseconds{0}) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds{10});
+    }
     client_.reset();
 }
 
 ::testing::AssertionResult ProgramOnDisplay::start(const std::vector<std::string>& arguments,
                                                    const xprobe::EnvironmentChanges& environment)
 {
+    return startThrough({}, arguments, environment);
+}
+
+::testing::AssertionResult ProgramOnDisplay::startThrough(const std::vector<std::string>& launcher,
+                                                          const std::vector<std::string>& arguments,
+                                                          const xprobe::EnvironmentChanges& environment)
+{
     client_ = std::make_unique<xprobe::DesktopClient>(display_->name());
     xprobe::EnvironmentChanges changes = environment;
     changes.emplace("DISPLAY", display_->name());
-    program_ = std::make_unique<xprobe::ChildProcess>(HELLO_WORLD_PROGRAM, arguments, changes);
-    const auto found = client_->waitForWindow("Hello World", patience);
+    if (launcher.empty()) {
+        program_ = std::make_unique<xprobe::ChildProcess>(HELLO_WORLD_PROGRAM, arguments, changes);
+    } else {
+        std::vector<std::string> command = launcher;
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        program_ = std::make_unique<xprobe::ChildProcess>(launcher.front(), command, changes);
+    }
+    const auto found = client_->waitForWindow("Hello World", patience_);
     if (!found) {
         return ::testing::AssertionFailure()
                << "no viewable window titled \"Hello World\" appeared; the program "
-               << (program_->running() ? "still runs" : program_->finish(patience).describe())
+               << (program_->running() ? "still runs" : program_->finish(patience_).describe())
                << ", standard error: \"" << program_->standardError() << "\"";
     }
     window_ = *found;
@@ -39,11 +60,30 @@ void ProgramOnDisplay::TearDown()
     return ::testing::AssertionSuccess();
 }
 
+bool ProgramOnDisplay::launch(const std::vector<std::string>& arguments)
+{
+    client_ = std::make_unique<xprobe::DesktopClient>(display_->name());
+    program_ = std::make_unique<xprobe::ChildProcess>(HELLO_WORLD_PROGRAM, arguments,
+                                                      xprobe::EnvironmentChanges{{"DISPLAY", display_->name()}});
+    const auto deadline = std::chrono::steady_clock::now() + patience_;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (const auto found = client_->waitForWindow("Hello World", std::chrono::milliseconds{50})) {
+            window_ = *found;
+            client_->moveOnScreen(window_);
+            return true;
+        }
+        if (!program_->running()) {
+            return false;
+        }
+    }
+    return false;
+}
+
 ::testing::AssertionResult ProgramOnDisplay::showsThePicture(const std::string& moment)
 {
     const xprobe::Image picture = client_->waitForPicture(
         window_, [](const xprobe::Image& seen) { return !seen.pixels.empty() && compareWithExpected(seen).matches(); },
-        patience);
+        patience_);
     const PictureComparison comparison = compareWithExpected(picture);
     if (comparison.matches()) {
         return ::testing::AssertionSuccess() << comparison.describe();
@@ -56,7 +96,7 @@ void ProgramOnDisplay::TearDown()
 
 ::testing::AssertionResult ProgramOnDisplay::endsQuietlyWithStatusZero()
 {
-    const auto ending = program_->waitFor(patience);
+    const auto ending = program_->waitFor(patience_);
     if (!ending) {
         return ::testing::AssertionFailure() << "the program still runs after the close request";
     }

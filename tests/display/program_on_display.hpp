@@ -26,6 +26,13 @@ protected:
     // Starts the program with this argument vector (entry 0 included) and waits for its window.
     ::testing::AssertionResult start(const std::vector<std::string>& arguments = {HELLO_WORLD_PROGRAM},
                                      const xprobe::EnvironmentChanges& environment = {});
+    // The same, through a launcher such as valgrind, whose own argument vector comes first.
+    ::testing::AssertionResult startThrough(const std::vector<std::string>& launcher,
+                                            const std::vector<std::string>& arguments,
+                                            const xprobe::EnvironmentChanges& environment = {});
+    // Starts the program and waits until its window shows or it ends by itself;
+    // true when the window showed.
+    bool launch(const std::vector<std::string>& arguments);
 
     // Waits until the window shows the expected picture; otherwise says where it
     // differs and saves both images as PNG files.
@@ -37,6 +44,9 @@ protected:
     xprobe::DesktopClient& client() { return *client_; }
     xprobe::ChildProcess& program() { return *program_; }
     xprobe::Window window() const { return window_; }
+
+    // How long a step may take; slow launchers raise it.
+    std::chrono::milliseconds patience_{patience};
 
 private:
     static std::unique_ptr<xprobe::VirtualDisplay> display_;

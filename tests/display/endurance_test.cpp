@@ -1,0 +1,49 @@
+// A long session of resizes: every one is followed by its repaint, the
+// picture stays exact, and the program's memory stays flat.
+
+#include "program_on_display.hpp"
+
+#include <array>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// Resident memory of a process in KiB, from /proc.
+long residentKiB(pid_t pid)
+{
+    std::ifstream status{"/proc/" + std::to_string(pid) + "/status"};
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+class LongSession : public ProgramOnDisplay {};
+
+TEST_F(LongSession, FiveHundredResizesKeepThePictureExactAndMemoryFlat)
+{
+    ASSERT_TRUE(start());
+    constexpr std::array<xprobe::Size, 4> sizes{{{320, 240}, {257, 389}, {640, 480}, {300, 300}}};
+    long residentAfter100 = 0;
+    for (int resize = 1; resize <= 500; ++resize) {
+        const xprobe::Size size = sizes[static_cast<std::size_t>(resize) % sizes.size()];
+        ASSERT_TRUE(client().resize(window(), size, patience)) << "resize " << resize;
+        ASSERT_TRUE(showsThePicture("resize-" + std::to_string(resize)));
+        if (resize == 100) {
+            residentAfter100 = residentKiB(program().pid());
+        }
+    }
+    const long residentAfter500 = residentKiB(program().pid());
+
+    ASSERT_GT(residentAfter100, 0);
+    EXPECT_LT(residentAfter500 - residentAfter100, 1024)
+        << "resident memory after 100 resizes: " << residentAfter100
+        << " KiB, after 500: " << residentAfter500 << " KiB";
+    client().sendDeleteWindow(window());
+    EXPECT_TRUE(endsQuietlyWithStatusZero());
+}

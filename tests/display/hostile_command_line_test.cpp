@@ -1,0 +1,89 @@
+// Command lines built to break things. Each must end in the normal window and
+// picture, or in GLUT's own error and exit: never a signal, never a hang, and
+// nothing of the program's own on standard output or standard error.
+
+#include "expected_picture.hpp"
+#include "program_on_display.hpp"
+
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class Outcome { Window, GlutError };
+
+struct HostileCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    Outcome outcome;
+    // For GlutError: what standard error must match.
+    const char* errorPattern = "";
+
+    friend void PrintTo(const HostileCase& hostile, std::ostream* out) { *out << hostile.name; }
+};
+
+std::vector<std::string> manyArguments(int count)
+{
+    std::vector<std::string> arguments{"hello-world"};
+    for (int index = 1; index <= count; ++index) {
+        arguments.push_back("argument-" + std::to_string(index));
+    }
+    return arguments;
+}
+
+const std::string longName = std::string(64 * 1024 - 16, 'd') + "/hello-world";
+const std::string longArgument(100 * 1024, 'a');
+
+}  // namespace
+
+class HostileCommandLine : public ProgramOnDisplay, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileCommandLine, EndsInTheWindowOrInGlutsOwnErrorButNeverInASignal)
+{
+    const HostileCase& hostile = GetParam();
+    const bool windowShown = launch(hostile.arguments);
+
+    if (hostile.outcome == Outcome::Window) {
+        ASSERT_TRUE(windowShown) << "no window; the program wrote \"" << program().standardError() << "\"";
+        EXPECT_TRUE(showsThePicture("first-frame"));
+        client().sendDeleteWindow(window());
+        EXPECT_TRUE(endsQuietlyWithStatusZero());
+    } else {
+        ASSERT_FALSE(windowShown) << "a window appeared";
+        const xprobe::Ending ending = program().finish(patience);
+        EXPECT_TRUE(ending.exited && ending.status != 0) << ending.describe();
+        EXPECT_THAT(program().standardError(), ::testing::ContainsRegex(hostile.errorPattern));
+        EXPECT_THAT(program().standardError(), ::testing::Not(::testing::HasSubstr("hello-world: ")));
+        EXPECT_EQ(program().standardOutput(), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, HostileCommandLine,
+    ::testing::Values(
+        HostileCase{"EmptyArgumentVector", {}, Outcome::Window},
+        HostileCase{"EmptyProgramName", {""}, Outcome::Window},
+        HostileCase{"RootDirectory", {"/"}, Outcome::Window},
+        HostileCase{"DirectoryWithTrailingSlash", {"dir/"}, Outcome::Window},
+        HostileCase{"WindowsDriveRoot", {"C:\\"}, Outcome::Window},
+        HostileCase{"LoneBackslash", {"\\"}, Outcome::Window},
+        HostileCase{"ProgramName64KiB", {longName}, Outcome::Window},
+        HostileCase{"ProgramNameNotUtf8", {"/tmp/\xff\xfe\xc3(hello"}, Outcome::Window},
+        HostileCase{"ProgramNameWithFormatDirectives", {"./%s%n%x%%"}, Outcome::Window},
+        HostileCase{"TenThousandArguments", manyArguments(10000), Outcome::Window},
+        HostileCase{"OneArgumentOf100KiB", {"hello-world", longArgument}, Outcome::Window},
+        HostileCase{"GeometryWithoutValue", {"hello-world", "-geometry"}, Outcome::GlutError,
+                    "^freeglut \\(hello-world\\): -geometry parameter must be followed by window "
+                    "geometry settings\n$"},
+        // freeglut takes the unparsable geometry as a zero-sized window, which the
+        // X server refuses; Xlib's error handler reports it and exits.
+        HostileCase{"GeometryThatIsNotOne", {"hello-world", "-geometry", "xyz"}, Outcome::GlutError,
+                    "^X Error of failed request:  BadValue"},
+        HostileCase{"DisplayWithoutValue", {"hello-world", "-display"}, Outcome::GlutError,
+                    "^freeglut \\(hello-world\\): -display parameter must be followed by display "
+                    "name\n$"},
+        HostileCase{"DisplayThatDoesNotExist", {"hello-world", "-display", ":999"}, Outcome::GlutError,
+                    "^freeglut \\(hello-world\\): failed to open display ':999'\n$"}),
+    [](const auto& info) { return std::string{info.param.name}; });
