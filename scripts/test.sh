@@ -12,3 +12,15 @@ cmake -S "$root" -B "$root/build" -DBUILD_TESTING=ON -DHELLO_WORLD_XPROBE=ON \
     -DHELLO_WORLD_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$root/build" --parallel "$jobs"
 ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j "$jobs"
+
+echo "== The same under AddressSanitizer and UndefinedBehaviorSanitizer"
+# Every test and every program a test starts stops at the first finding;
+# leaks that lie inside freeglut and Mesa are suppressed, by library.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+cmake -S "$root" -B "$root/build-sanitize" -DBUILD_TESTING=ON -DHELLO_WORLD_XPROBE=ON \
+    -DHELLO_WORLD_SANITIZE=ON -DHELLO_WORLD_WARNINGS_AS_ERRORS=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$root/build-sanitize" --parallel "$jobs"
+ctest --test-dir "$root/build-sanitize" --output-on-failure --no-tests=error -j "$jobs"
+unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS

@@ -5,6 +5,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -161,18 +164,33 @@ Size DesktopClient::size(Window window)
 
 bool DesktopClient::isDoubleBuffered(Window window)
 {
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(display_, window, &attributes);
-    XVisualInfo wanted{};
-    wanted.visualid = XVisualIDFromVisual(attributes.visual);
-    int count = 0;
-    const std::unique_ptr<XVisualInfo, XFreeDeleter<XVisualInfo>> info{
-        XGetVisualInfo(display_, VisualIDMask, &wanted, &count)};
-    int doubleBuffered = 0;
-    if (info == nullptr || glXGetConfig(display_, info.get(), GLX_DOUBLEBUFFER, &doubleBuffered) != 0) {
+    // Asking GLX loads the GL driver into the asking process. A short-lived
+    // child asks, so the driver never lives in this one, and leaves with
+    // _exit: 0 single-buffered, 1 double-buffered, 2 unknown.
+    const std::string displayName = DisplayString(display_);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        Display* own = XOpenDisplay(displayName.c_str());
+        XWindowAttributes attributes{};
+        if (own == nullptr || XGetWindowAttributes(own, window, &attributes) == 0) {
+            ::_exit(2);
+        }
+        XVisualInfo wanted{};
+        wanted.visualid = XVisualIDFromVisual(attributes.visual);
+        int count = 0;
+        XVisualInfo* info = XGetVisualInfo(own, VisualIDMask, &wanted, &count);
+        int doubleBuffered = 0;
+        if (info == nullptr || glXGetConfig(own, info, GLX_DOUBLEBUFFER, &doubleBuffered) != 0) {
+            ::_exit(2);
+        }
+        ::_exit(doubleBuffered != 0 ? 1 : 0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) > 1) {
         throw std::runtime_error("cannot read the GLX configuration of the window's visual");
     }
-    return doubleBuffered != 0;
+    return WEXITSTATUS(status) == 1;
 }
 
 Image DesktopClient::capture(Window window)

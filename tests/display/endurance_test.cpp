@@ -27,6 +27,9 @@ class LongSession : public ProgramOnDisplay {};
 
 TEST_F(LongSession, FiveHundredResizesKeepThePictureExactAndMemoryFlat)
 {
+#ifdef HELLO_WORLD_SANITIZED
+    GTEST_SKIP() << "AddressSanitizer's quarantine holds freed memory, so resident memory says nothing about leaks here";
+#endif
     ASSERT_TRUE(start());
     constexpr std::array<xprobe::Size, 4> sizes{{{320, 240}, {257, 389}, {640, 480}, {300, 300}}};
     long residentAfter100 = 0;

@@ -136,8 +136,10 @@ std::string savePicturesForInspection(const xprobe::Image& picture, const std::s
     const std::filesystem::path directory =
         std::filesystem::absolute("picture-failures");
     std::filesystem::create_directories(directory);
-    const auto seen = directory / (name + "-seen.png");
-    const auto expected = directory / (name + "-expected.png");
+    std::string fileName = name;
+    std::replace(fileName.begin(), fileName.end(), '/', '-');
+    const auto seen = directory / (fileName + "-seen.png");
+    const auto expected = directory / (fileName + "-expected.png");
     if (picture.pixels.empty()) {
         return "no image could be read from the window";
     }

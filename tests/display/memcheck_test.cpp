@@ -13,6 +13,9 @@ class UnderMemcheck : public ProgramOnDisplay {};
 
 TEST_F(UnderMemcheck, StartFirstFrameResizeCloseLeavesNoErrorAndNoDefiniteLeak)
 {
+#ifdef HELLO_WORLD_SANITIZED
+    GTEST_SKIP() << "memcheck cannot run a program built with AddressSanitizer";
+#endif
     patience_ = std::chrono::seconds{180};
     const auto log = std::filesystem::absolute("memcheck-hello-world.log");
     ASSERT_TRUE(startThrough({"/usr/bin/valgrind", "--tool=memcheck", "--leak-check=full",

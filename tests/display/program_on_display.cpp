@@ -2,9 +2,30 @@
 
 #include "expected_picture.hpp"
 
+#include <cstdlib>
 #include <thread>
 
 std::unique_ptr<xprobe::VirtualDisplay> ProgramOnDisplay::display_;
+
+namespace {
+
+// What the program's environment holds besides the display.
+xprobe::EnvironmentChanges programEnvironment(const std::string& displayName)
+{
+    xprobe::EnvironmentChanges changes{{"DISPLAY", displayName}};
+#ifdef HELLO_WORLD_SANITIZED
+    // Mesa unloads its driver before LeakSanitizer reports at exit, which would
+    // leave the driver's own leaks without a library name to suppress them by.
+    // Preloading keeps it mapped; the runtime must then allow a library before it.
+    const char* asanOptions = std::getenv("ASAN_OPTIONS");
+    changes["LD_PRELOAD"] = HELLO_WORLD_MESA_DRIVER;
+    changes["ASAN_OPTIONS"] =
+        std::string{asanOptions == nullptr ? "" : asanOptions} + ":verify_asan_link_order=0";
+#endif
+    return changes;
+}
+
+}  // namespace
 
 void ProgramOnDisplay::SetUpTestSuite()
 {
@@ -39,8 +60,10 @@ void ProgramOnDisplay::TearDown()
                                                           const xprobe::EnvironmentChanges& environment)
 {
     client_ = std::make_unique<xprobe::DesktopClient>(display_->name());
-    xprobe::EnvironmentChanges changes = environment;
-    changes.emplace("DISPLAY", display_->name());
+    xprobe::EnvironmentChanges changes = programEnvironment(display_->name());
+    for (const auto& [name, value] : environment) {
+        changes[name] = value;
+    }
     if (launcher.empty()) {
         program_ = std::make_unique<xprobe::ChildProcess>(HELLO_WORLD_PROGRAM, arguments, changes);
     } else {
@@ -64,7 +87,7 @@ bool ProgramOnDisplay::launch(const std::vector<std::string>& arguments)
 {
     client_ = std::make_unique<xprobe::DesktopClient>(display_->name());
     program_ = std::make_unique<xprobe::ChildProcess>(HELLO_WORLD_PROGRAM, arguments,
-                                                      xprobe::EnvironmentChanges{{"DISPLAY", display_->name()}});
+                                                      programEnvironment(display_->name()));
     const auto deadline = std::chrono::steady_clock::now() + patience_;
     while (std::chrono::steady_clock::now() < deadline) {
         if (const auto found = client_->waitForWindow("Hello World", std::chrono::milliseconds{50})) {
