@@ -13,7 +13,8 @@ std::string& programName()
 
 void writeToStandardError(std::string_view text) noexcept
 {
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    // Nothing can be done about a standard error that does not take the line.
+    static_cast<void>(std::fwrite(text.data(), 1, text.size(), stderr));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "glut_arguments.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 namespace hello_world {
 
 std::string programNameOf(std::string_view invokedPath)
@@ -21,9 +24,8 @@ GlutArguments::GlutArguments(int argc, const char* const* argv)
 
     // The strings are complete, so the pointers into them stay valid from here on.
     pointers_.reserve(strings_.size() + 1);
-    for (std::string& argument : strings_) {
-        pointers_.push_back(argument.data());
-    }
+    std::transform(strings_.begin(), strings_.end(), std::back_inserter(pointers_),
+                   [](std::string& argument) { return argument.data(); });
     pointers_.push_back(nullptr);
     count_ = static_cast<int>(strings_.size());
 }

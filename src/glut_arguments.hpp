@@ -19,9 +19,9 @@ class GlutArguments {
 public:
     GlutArguments(int argc, const char* const* argv);
 
-    const std::string& programName() const { return strings_.front(); }
-    int* count() { return &count_; }
-    char** vector() { return pointers_.data(); }
+    [[nodiscard]] const std::string& programName() const { return strings_.front(); }
+    [[nodiscard]] int* count() { return &count_; }
+    [[nodiscard]] char** vector() { return pointers_.data(); }
 
 private:
     std::vector<std::string> strings_;

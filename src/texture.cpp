@@ -28,7 +28,7 @@ void setupTexture()
 
     // GL copies the pixels during the upload, so the buffer is freed as soon as it returns.
     const std::unique_ptr<float, FreeDeleter> texels{
-        static_cast<float*>(std::malloc(sizeof textureTexels))};
+        static_cast<float*>(std::malloc(textureTexels.size() * sizeof(float)))};
     if (!texels) {
         throw std::runtime_error("malloc: resource exhausted (out of memory)");
     }

@@ -77,7 +77,7 @@ int takeSnapshot(const Options& options)
 }  // namespace
 
 int main(int argc, char** argv)
-{
+try {
     Options options;
     CLI::App app{"Runs hello-world on a virtual X server and saves its window as a PNG file."};
     app.add_option("--program", options.program, "the hello-world binary to run")
@@ -94,10 +94,8 @@ int main(int argc, char** argv)
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
-    try {
-        return takeSnapshot(options);
-    } catch (const std::exception& failure) {
-        std::cerr << "hello-world-snapshot: " << failure.what() << "\n";
-        return EXIT_FAILURE;
-    }
+    return takeSnapshot(options);
+} catch (const std::exception& failure) {
+    std::cerr << "hello-world-snapshot: " << failure.what() << "\n";
+    return EXIT_FAILURE;
 }

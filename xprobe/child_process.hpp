@@ -19,8 +19,8 @@ struct Ending {
     int status = 0;
     int signal = 0;
 
-    bool exitedWith(int code) const { return exited && status == code; }
-    std::string describe() const;
+    [[nodiscard]] bool exitedWith(int code) const { return exited && status == code; }
+    [[nodiscard]] std::string describe() const;
 };
 
 // Environment changes for the child: a value sets the variable, nullopt unsets it.
@@ -37,15 +37,15 @@ public:
     ChildProcess(ChildProcess&&) = delete;
     ChildProcess& operator=(ChildProcess&&) = delete;
 
-    pid_t pid() const { return pid_; }
+    [[nodiscard]] pid_t pid() const { return pid_; }
     bool running();
     // The ending, or nullopt while the child still runs after the timeout.
     std::optional<Ending> waitFor(std::chrono::milliseconds timeout);
     // Waits; a child still running after the timeout is killed and reported as such.
     Ending finish(std::chrono::milliseconds timeout);
 
-    std::string standardOutput() const;
-    std::string standardError() const;
+    [[nodiscard]] std::string standardOutput() const;
+    [[nodiscard]] std::string standardError() const;
 
 private:
     std::filesystem::path outputDirectory_;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -129,10 +130,11 @@ std::optional<Window> DesktopClient::waitForWindow(const std::string& title,
     do {
         std::vector<Window> windows;
         collectWindows(display_, DefaultRootWindow(display_), windows);
-        for (const Window window : windows) {
-            if (textProperty(display_, window, "WM_NAME") == title && isViewable(display_, window)) {
-                return window;
-            }
+        const auto found = std::find_if(windows.begin(), windows.end(), [&](Window window) {
+            return textProperty(display_, window, "WM_NAME") == title && isViewable(display_, window);
+        });
+        if (found != windows.end()) {
+            return *found;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds{10});
     } while (std::chrono::steady_clock::now() < deadline);

@@ -12,7 +12,7 @@
 
 // Xlib's display connection, kept out of the header so that its macros
 // (None, Bool, Status) do not reach code that includes this one.
-struct _XDisplay;
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 namespace xprobe {
 
@@ -51,7 +51,7 @@ public:
                          std::chrono::milliseconds timeout);
 
     // Asks for a new size and waits until the window has it.
-    bool resize(Window window, Size size, std::chrono::milliseconds timeout);
+    bool resize(Window window, Size wanted, std::chrono::milliseconds timeout);
     // Lays a white window over the program's window; uncover() takes it away.
     void cover(Window window);
     void uncover();

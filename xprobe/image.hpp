@@ -14,7 +14,7 @@ struct Rgb {
     std::uint8_t blue = 0;
 
     bool operator==(const Rgb&) const = default;
-    std::string describe() const;
+    [[nodiscard]] std::string describe() const;
 };
 
 struct Image {
@@ -26,11 +26,11 @@ struct Image {
     Image(int imageWidth, int imageHeight, Rgb fill = {});
 
     Rgb& at(int column, int rowFromTop) { return pixels[index(column, rowFromTop)]; }
-    const Rgb& at(int column, int rowFromTop) const { return pixels[index(column, rowFromTop)]; }
+    [[nodiscard]] const Rgb& at(int column, int rowFromTop) const { return pixels[index(column, rowFromTop)]; }
     bool operator==(const Image&) const = default;
 
 private:
-    std::size_t index(int column, int rowFromTop) const
+    [[nodiscard]] std::size_t index(int column, int rowFromTop) const
     {
         return static_cast<std::size_t>(rowFromTop) * static_cast<std::size_t>(width) +
                static_cast<std::size_t>(column);

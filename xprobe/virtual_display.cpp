@@ -2,10 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -25,12 +26,12 @@ std::string readDisplayNumber(int descriptor, std::chrono::milliseconds timeout)
         if (left.count() <= 0 || ::poll(&reader, 1, static_cast<int>(left.count())) <= 0) {
             throw std::runtime_error("Xvfb did not report its display number in time");
         }
-        char buffer[32];
-        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+        std::array<char, 32> buffer{};
+        const ssize_t got = ::read(descriptor, buffer.data(), buffer.size());
         if (got <= 0) {
             throw std::runtime_error("Xvfb exited before it reported its display number");
         }
-        number.append(buffer, static_cast<std::size_t>(got));
+        number.append(buffer.data(), static_cast<std::size_t>(got));
     }
     number.pop_back();
     return number;
@@ -40,8 +41,8 @@ std::string readDisplayNumber(int descriptor, std::chrono::milliseconds timeout)
 
 VirtualDisplay::VirtualDisplay(int width, int height)
 {
-    int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    std::array<int, 2> pipeEnds{};
+    if (::pipe2(pipeEnds.data(), O_CLOEXEC) != 0) {
         throw std::runtime_error(std::string{"pipe: "} + std::strerror(errno));
     }
     // Only the server inherits the writing end, as its -displayfd.

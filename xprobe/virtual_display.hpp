@@ -19,7 +19,7 @@ public:
     VirtualDisplay& operator=(VirtualDisplay&&) = delete;
 
     // The display's name, such as ":3", for DISPLAY or XOpenDisplay.
-    const std::string& name() const { return name_; }
+    [[nodiscard]] const std::string& name() const { return name_; }
 
 private:
     std::unique_ptr<ChildProcess> server_;

@@ -56,15 +56,15 @@ std::optional<Rgb> expectedColour(int column, int rowFromTop, xprobe::Size windo
         const double top = quad.top * h;
         const double middleX = (left + right) / 2;
         const double middleY = (bottom + top) / 2;
-        for (const double line : {left, middleX, right}) {
-            if (distanceToSegment(y, x, line, bottom, top) <= 1.0) {
-                return std::nullopt;
-            }
-        }
-        for (const double line : {bottom, middleY, top}) {
-            if (distanceToSegment(x, y, line, left, right) <= 1.0) {
-                return std::nullopt;
-            }
+        const std::array<double, 3> verticals{left, middleX, right};
+        const std::array<double, 3> horizontals{bottom, middleY, top};
+        const bool nearALine =
+            std::any_of(verticals.begin(), verticals.end(),
+                        [&](double line) { return distanceToSegment(y, x, line, bottom, top) <= 1.0; }) ||
+            std::any_of(horizontals.begin(), horizontals.end(),
+                        [&](double line) { return distanceToSegment(x, y, line, left, right) <= 1.0; });
+        if (nearALine) {
+            return std::nullopt;
         }
         if (x > left && x < right && y > bottom && y < top) {
             const bool upper = y > middleY;

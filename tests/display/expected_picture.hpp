@@ -22,8 +22,8 @@ struct PictureComparison {
     int wrong = 0;
     std::string firstWrong;
 
-    bool matches() const { return wrong == 0; }
-    std::string describe() const;
+    [[nodiscard]] bool matches() const { return wrong == 0; }
+    [[nodiscard]] std::string describe() const;
 };
 
 // Each decided pixel must be within the tolerance on every 8-bit channel.

@@ -33,8 +33,8 @@ std::vector<std::string> manyArguments(int count)
     return arguments;
 }
 
-const std::string longName = std::string(64 * 1024 - 16, 'd') + "/hello-world";
-const std::string longArgument(100 * 1024, 'a');
+const std::string longName = std::string(std::size_t{64} * 1024 - 16, 'd') + "/hello-world";
+const std::string longArgument(std::size_t{100} * 1024, 'a');
 
 }  // namespace
 

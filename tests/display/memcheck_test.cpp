@@ -18,10 +18,11 @@ TEST_F(UnderMemcheck, StartFirstFrameResizeCloseLeavesNoErrorAndNoDefiniteLeak)
 #endif
     patience_ = std::chrono::seconds{180};
     const auto log = std::filesystem::absolute("memcheck-hello-world.log");
+    const std::string suppressions = HELLO_WORLD_VALGRIND_SUPPRESSIONS;
     ASSERT_TRUE(startThrough({"/usr/bin/valgrind", "--tool=memcheck", "--leak-check=full",
                               "--show-leak-kinds=definite", "--errors-for-leak-kinds=definite",
                               "--error-exitcode=99", "--keep-debuginfo=yes", "--log-file=" + log.string(),
-                              "--suppressions=" HELLO_WORLD_VALGRIND_SUPPRESSIONS},
+                              "--suppressions=" + suppressions},
                              {HELLO_WORLD_PROGRAM}));
     EXPECT_TRUE(showsThePicture("first-frame"));
     ASSERT_TRUE(client().resize(window(), {420, 260}, patience_));

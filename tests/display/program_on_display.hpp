@@ -43,7 +43,7 @@ protected:
 
     xprobe::DesktopClient& client() { return *client_; }
     xprobe::ChildProcess& program() { return *program_; }
-    xprobe::Window window() const { return window_; }
+    [[nodiscard]] xprobe::Window window() const { return window_; }
 
     // How long a step may take; slow launchers raise it.
     std::chrono::milliseconds patience_{patience};

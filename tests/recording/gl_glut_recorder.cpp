@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -29,9 +30,10 @@
 #include <string>
 #include <string_view>
 
+// The linker's names for the C library's own malloc and free under --wrap.
 extern "C" {
-void* __real_malloc(std::size_t size);
-void __real_free(void* block);
+void* __real_malloc(std::size_t size);  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+void __real_free(void* block);          // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 }
 
 namespace {
@@ -63,9 +65,9 @@ void record(const std::string& line)
 
 std::string hex(unsigned value, int digits)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*x", digits, value);
-    return text;
+    std::array<char, 16> text{};
+    static_cast<void>(std::snprintf(text.data(), text.size(), "0x%0*x", digits, value));
+    return text.data();
 }
 
 std::string enumerant(GLenum value) { return hex(value, 4); }
@@ -84,9 +86,9 @@ std::string quoted(const char* text)
         if (byte >= 0x20 && byte < 0x7f && byte != '"' && byte != '\\') {
             result += static_cast<char>(byte);
         } else {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-            result += escape;
+            std::array<char, 8> escape{};
+            static_cast<void>(std::snprintf(escape.data(), escape.size(), "\\x%02x", byte));
+            result += escape.data();
         }
     }
     return result + "\"";
@@ -112,7 +114,7 @@ void (*displayCallback)() = nullptr;
 
 extern "C" {
 
-void* __wrap_malloc(std::size_t size)
+void* __wrap_malloc(std::size_t size)  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 {
     if (environment("HELLO_WORLD_RECORDER_FAULT") == "malloc") {
         record("malloc " + std::to_string(size) + " -> null");
@@ -125,7 +127,7 @@ void* __wrap_malloc(std::size_t size)
     return block;
 }
 
-void __wrap_free(void* block)
+void __wrap_free(void* block)  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 {
     if (block != nullptr) {
         record("free " + blockName(block));
@@ -133,7 +135,8 @@ void __wrap_free(void* block)
     __real_free(block);
 }
 
-void glutInit(int* argc, char** argv)
+// GLUT's signature: it may rewrite the count.
+void glutInit(int* argc, char** argv)  // NOLINT(readability-non-const-parameter)
 {
     std::string line = "glutInit " + std::to_string(*argc);
     for (int index = 0; index <= *argc; ++index) {
@@ -165,8 +168,8 @@ void glutMainLoop()
 {
     record("glutMainLoop");
     const std::string_view repaints = environment("HELLO_WORLD_RECORDER_REPAINTS");
-    const int count = repaints.empty() ? 2 : std::atoi(repaints.data());
-    for (int repaint = 0; repaint < count && displayCallback != nullptr; ++repaint) {
+    const long count = repaints.empty() ? 2 : std::strtol(repaints.data(), nullptr, 10);
+    for (long repaint = 0; repaint < count && displayCallback != nullptr; ++repaint) {
         displayCallback();
     }
     record("glutMainLoop returns");
@@ -188,7 +191,7 @@ void glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei widt
     // The 2x2 RGBA float image: 16 floats, 64 bytes.
     for (int element = 0; pixels != nullptr && element < 16; ++element) {
         std::uint32_t word = 0;
-        std::memcpy(&word, static_cast<const unsigned char*>(pixels) + 4 * element, sizeof word);
+        std::memcpy(&word, static_cast<const unsigned char*>(pixels) + sizeof word * static_cast<std::size_t>(element), sizeof word);
         line += " " + hex(word, 8);
     }
     record(line);
