@@ -25,6 +25,14 @@ xprobe::EnvironmentChanges programEnvironment(const std::string& displayName)
     return changes;
 }
 
+// The binary under test: the one just built, or, for the package's check,
+// the one unpacked from the .deb.
+std::string programUnderTest()
+{
+    const char* unpacked = std::getenv("HELLO_WORLD_PROGRAM_UNDER_TEST");
+    return unpacked != nullptr ? unpacked : HELLO_WORLD_PROGRAM;
+}
+
 }  // namespace
 
 void ProgramOnDisplay::SetUpTestSuite()
@@ -65,7 +73,7 @@ void ProgramOnDisplay::TearDown()
         changes[name] = value;
     }
     if (launcher.empty()) {
-        program_ = std::make_unique<xprobe::ChildProcess>(HELLO_WORLD_PROGRAM, arguments, changes);
+        program_ = std::make_unique<xprobe::ChildProcess>(programUnderTest(), arguments, changes);
     } else {
         std::vector<std::string> command = launcher;
         command.insert(command.end(), arguments.begin(), arguments.end());
@@ -86,7 +94,7 @@ void ProgramOnDisplay::TearDown()
 bool ProgramOnDisplay::launch(const std::vector<std::string>& arguments)
 {
     client_ = std::make_unique<xprobe::DesktopClient>(display_->name());
-    program_ = std::make_unique<xprobe::ChildProcess>(HELLO_WORLD_PROGRAM, arguments,
+    program_ = std::make_unique<xprobe::ChildProcess>(programUnderTest(), arguments,
                                                       programEnvironment(display_->name()));
     const auto deadline = std::chrono::steady_clock::now() + patience_;
     while (std::chrono::steady_clock::now() < deadline) {
