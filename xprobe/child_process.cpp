@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,9 +133,11 @@ std::optional<Ending> ChildProcess::waitFor(std::chrono::milliseconds timeout)
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!ending_) {
         int status = 0;
-        const pid_t ended = ::waitpid(pid_, &status, WNOHANG);
+        rusage usage{};
+        const pid_t ended = ::wait4(pid_, &status, WNOHANG, &usage);
         if (ended == pid_) {
             ending_ = endingOf(status);
+            ending_->maxResidentKiB = usage.ru_maxrss;
         } else if (std::chrono::steady_clock::now() >= deadline) {
             break;
         } else {

@@ -18,6 +18,8 @@ struct Ending {
     bool exited = false;
     int status = 0;
     int signal = 0;
+    // Peak resident memory over the child's life, as wait4 reports it.
+    long maxResidentKiB = 0;
 
     [[nodiscard]] bool exitedWith(int code) const { return exited && status == code; }
     [[nodiscard]] std::string describe() const;

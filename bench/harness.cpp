@@ -1,0 +1,442 @@
+// hello-world-bench: what a user feels of the program, measured beside the
+// floor (the same window and picture on raw Xlib and GLX) and the peer (the
+// same program written plainly in C on freeglut). Runs alternate A B C A B C
+// on one private Xvfb; the table gives medians and their ratios.
+
+#include "child_process.hpp"
+#include "virtual_display.hpp"
+
+#include <CLI/CLI.hpp>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+struct Subject {
+    std::string name;
+    std::filesystem::path binary;
+};
+
+struct Figures {
+    double firstFrameMs = 0;
+    double closeToExitMs = 0;
+    double peakResidentMiB = 0;
+    double idleTicks = 0;
+    double cpuPerRepaintUs = 0;
+};
+
+struct Options {
+    std::filesystem::path program;
+    std::filesystem::path floor;
+    std::filesystem::path peer;
+    int runs = 10;
+    double idleSeconds = 5;
+    int repaints = 1000;
+    int callgrindRepaints = 50;
+    std::filesystem::path markdown;
+};
+
+// The probe: a pixel inside the first quad's lower-left quarter, which shows
+// texel (0, 0), blue (0.1, 0.2, 0.8), once a correct frame is in the window.
+struct Probe {
+    int x = 0;
+    int y = 0;
+};
+
+bool near(unsigned long channel, int expected)
+{
+    return std::abs(static_cast<int>(channel) - expected) <= 2;
+}
+
+class Bench {
+public:
+    explicit Bench(const Options& options) : options_{options}
+    {
+        display_ = XOpenDisplay(virtualDisplay_.name().c_str());
+        if (display_ == nullptr) {
+            throw std::runtime_error("cannot open the virtual display");
+        }
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        root_ = DefaultRootWindow(display_);
+        XSelectInput(display_, root_, SubstructureNotifyMask);
+        XSetWindowAttributes settings{};
+        settings.override_redirect = True;
+        settings.background_pixel = WhitePixel(display_, DefaultScreen(display_));
+        cover_ = XCreateWindow(display_, root_, 0, 0, 4, 4, 0, CopyFromParent, InputOutput,
+                               CopyFromParent, CWOverrideRedirect | CWBackPixel, &settings);
+        XSync(display_, True);
+    }
+
+    ~Bench() { XCloseDisplay(display_); }
+    Bench(const Bench&) = delete;
+    Bench& operator=(const Bench&) = delete;
+    Bench(Bench&&) = delete;
+    Bench& operator=(Bench&&) = delete;
+
+    Figures measure(const Subject& subject)
+    {
+        Figures figures;
+        XSync(display_, True);  // forget earlier windows' events
+        const auto started = Clock::now();
+        xprobe::ChildProcess child{subject.binary, {subject.binary.string()},
+                                   {{"DISPLAY", virtualDisplay_.name()}}};
+        const Window window = waitForMappedWindow(child);
+        const Probe probe = probeOf(window);
+        waitForColour(probe, Colour::Blue, child);
+        figures.firstFrameMs = Milliseconds(Clock::now() - started).count();
+
+        const long ticksBefore = cpuTicks(child.pid());
+        std::this_thread::sleep_for(std::chrono::duration<double>(options_.idleSeconds));
+        figures.idleTicks = static_cast<double>(cpuTicks(child.pid()) - ticksBefore);
+
+        if (options_.repaints > 0) {
+            const long long before = cpuNanoseconds(child.pid());
+            forceRepaints(probe, options_.repaints, child);
+            figures.cpuPerRepaintUs =
+                static_cast<double>(cpuNanoseconds(child.pid()) - before) / 1000.0 / options_.repaints;
+        }
+
+        const int exitWatch = static_cast<int>(::syscall(SYS_pidfd_open, child.pid(), 0));
+        const auto closing = Clock::now();
+        sendDeleteWindow(window);
+        pollfd exited{exitWatch, POLLIN, 0};
+        ::poll(&exited, 1, 30000);
+        figures.closeToExitMs = Milliseconds(Clock::now() - closing).count();
+        ::close(exitWatch);
+        const auto ending = child.waitFor(std::chrono::seconds{30});
+        if (!ending || !ending->exitedWith(0)) {
+            throw std::runtime_error(subject.name + " did not exit with status 0 on the close request");
+        }
+        figures.peakResidentMiB = static_cast<double>(ending->maxResidentKiB) / 1024.0;
+        return figures;
+    }
+
+    // Instructions executed in the subject's own binary per repaint, by callgrind:
+    // two runs that differ only in their number of repaints, so start-up cancels out.
+    double ownInstructionsPerRepaint(const Subject& subject, int repaints)
+    {
+        const double few = ownInstructions(subject, 2);
+        const double many = ownInstructions(subject, 2 + repaints);
+        return (many - few) / repaints;
+    }
+
+private:
+    enum class Colour { Blue, White };
+
+    Window waitForMappedWindow(xprobe::ChildProcess& child)
+    {
+        const auto deadline = Clock::now() + std::chrono::seconds{120};
+        while (Clock::now() < deadline) {
+            while (XPending(display_) > 0) {
+                XEvent event{};
+                XNextEvent(display_, &event);
+                if (event.type == MapNotify && event.xmap.window != cover_) {
+                    return event.xmap.window;
+                }
+            }
+            if (!child.running()) {
+                throw std::runtime_error("the program ended before it showed a window: " +
+                                         child.standardError());
+            }
+            pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+            ::poll(&connection, 1, 1);
+        }
+        throw std::runtime_error("no window was mapped in time");
+    }
+
+    Probe probeOf(Window window)
+    {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display_, window, &attributes);
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display_, window, root_, attributes.width * 9 / 16,
+                              attributes.height * 7 / 16, &x, &y, &child);
+        return {x, y};
+    }
+
+    bool shows(Probe probe, Colour colour)
+    {
+        XImage* image = XGetImage(display_, root_, probe.x, probe.y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return false;
+        }
+        const unsigned long pixel = XGetPixel(image, 0, 0);
+        const unsigned long red = (pixel >> 16U) & 0xffU;
+        const unsigned long green = (pixel >> 8U) & 0xffU;
+        const unsigned long blue = pixel & 0xffU;
+        XDestroyImage(image);
+        return colour == Colour::Blue ? near(red, 26) && near(green, 51) && near(blue, 204)
+                                      : red == 255 && green == 255 && blue == 255;
+    }
+
+    void waitForColour(Probe probe, Colour colour, xprobe::ChildProcess& child)
+    {
+        const auto deadline = Clock::now() + std::chrono::seconds{120};
+        while (!shows(probe, colour)) {
+            if (Clock::now() > deadline || !child.running()) {
+                throw std::runtime_error("the probe pixel never showed the expected colour");
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds{500});
+        }
+    }
+
+    // Each cycle lays a small white window over the probe and takes it away:
+    // the exposure makes the program repaint, seen when the probe is blue again.
+    void forceRepaints(Probe probe, int count, xprobe::ChildProcess& child)
+    {
+        XMoveWindow(display_, cover_, probe.x - 1, probe.y - 1);
+        for (int repaint = 0; repaint < count; ++repaint) {
+            XMapRaised(display_, cover_);
+            XSync(display_, False);
+            waitForColour(probe, Colour::White, child);
+            XUnmapWindow(display_, cover_);
+            XSync(display_, False);
+            waitForColour(probe, Colour::Blue, child);
+        }
+        XSync(display_, True);
+    }
+
+    void sendDeleteWindow(Window window)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, window, False, NoEventMask, &event);
+        XFlush(display_);
+    }
+
+    // User and system time of the whole process, in clock ticks.
+    static long cpuTicks(pid_t pid)
+    {
+        std::ifstream stat{"/proc/" + std::to_string(pid) + "/stat"};
+        std::string text{std::istreambuf_iterator<char>{stat}, {}};
+        std::istringstream fields{text.substr(text.rfind(')') + 2)};
+        std::vector<std::string> values{std::istream_iterator<std::string>{fields}, {}};
+        // After the name: state is field 3, utime 14 and stime 15.
+        return std::stol(values.at(11)) + std::stol(values.at(12));
+    }
+
+    // CPU time of all the process's threads (Mesa rasterises on its own), in ns.
+    static long long cpuNanoseconds(pid_t pid)
+    {
+        long long total = 0;
+        for (const auto& task : std::filesystem::directory_iterator{"/proc/" + std::to_string(pid) + "/task"}) {
+            std::ifstream schedstat{task.path() / "schedstat"};
+            long long onCpu = 0;
+            if (schedstat >> onCpu) {
+                total += onCpu;
+            }
+        }
+        return total;
+    }
+
+    double ownInstructions(const Subject& subject, int repaints)
+    {
+        const auto output = std::filesystem::temp_directory_path() /
+                            ("hello-world-bench-" + subject.name + "-" + std::to_string(repaints) + ".callgrind");
+        XSync(display_, True);
+        xprobe::ChildProcess child{"/usr/bin/valgrind",
+                                   {"valgrind", "--tool=callgrind", "--callgrind-out-file=" + output.string(),
+                                    subject.binary.string()},
+                                   {{"DISPLAY", virtualDisplay_.name()}}};
+        const Window window = waitForMappedWindow(child);
+        const Probe probe = probeOf(window);
+        waitForColour(probe, Colour::Blue, child);
+        forceRepaints(probe, repaints, child);
+        sendDeleteWindow(window);
+        const auto ending = child.waitFor(std::chrono::seconds{120});
+        if (!ending || !ending->exitedWith(0)) {
+            throw std::runtime_error(subject.name + " under callgrind did not exit cleanly");
+        }
+        const double total = instructionsIn(output, std::filesystem::canonical(subject.binary));
+        std::filesystem::remove(output);
+        return total;
+    }
+
+    // Sums callgrind_annotate's self cost of every function in the given binary.
+    static double instructionsIn(const std::filesystem::path& profile, const std::filesystem::path& binary)
+    {
+        xprobe::ChildProcess annotate{"/usr/bin/callgrind_annotate",
+                                      {"callgrind_annotate", "--inclusive=no", "--threshold=100",
+                                       profile.string()}};
+        annotate.finish(std::chrono::seconds{60});
+        std::istringstream lines{annotate.standardOutput()};
+        const std::regex row{R"(^\s*([\d,]+)\s+(\([^)]*\)\s+)?.*\[(.*)\]\s*$)"};
+        double total = 0;
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch match;
+            if (std::regex_match(line, match, row) && match[3].str() == binary.string()) {
+                std::string digits = match[1].str();
+                digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+                total += std::stod(digits);
+            }
+        }
+        return total;
+    }
+
+    Options options_;
+    xprobe::VirtualDisplay virtualDisplay_;
+    Display* display_ = nullptr;
+    Window root_ = 0;
+    Window cover_ = 0;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+std::string fixed(double value, int decimals)
+{
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(decimals) << value;
+    return text.str();
+}
+
+std::string ratio(double value, double reference)
+{
+    return reference == 0 ? (value == 0 ? "=" : "n/a") : fixed(value / reference, 2);
+}
+
+std::string machine()
+{
+    std::ifstream cpuinfo{"/proc/cpuinfo"};
+    std::string model = "unknown processor";
+    for (std::string line; std::getline(cpuinfo, line);) {
+        if (line.rfind("model name", 0) == 0) {
+            model = line.substr(line.find(':') + 2);
+            break;
+        }
+    }
+    std::ifstream release{"/proc/sys/kernel/osrelease"};
+    std::string kernel;
+    std::getline(release, kernel);
+    return model + ", " + std::to_string(std::thread::hardware_concurrency()) + " cores, Linux " + kernel;
+}
+
+std::string today()
+{
+    const std::time_t now = std::time(nullptr);
+    std::array<char, 32> text{};
+    std::strftime(text.data(), text.size(), "%Y-%m-%d", std::gmtime(&now));
+    return text.data();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+try {
+    Options options;
+    CLI::App app{"Measures hello-world against a raw Xlib/GLX floor and a plain C freeglut peer."};
+    app.add_option("--program", options.program, "the hello-world binary")->required()->check(CLI::ExistingFile);
+    app.add_option("--floor", options.floor, "the raw Xlib/GLX reference")->required()->check(CLI::ExistingFile);
+    app.add_option("--peer", options.peer, "the plain C freeglut reference")->required()->check(CLI::ExistingFile);
+    app.add_option("--runs", options.runs, "runs of each, alternating")->check(CLI::Range(1, 1000))->capture_default_str();
+    app.add_option("--idle-seconds", options.idleSeconds, "idle time watched after the first frame")
+        ->check(CLI::Range(0.0, 600.0))->capture_default_str();
+    app.add_option("--repaints", options.repaints, "exposures forced in each run")
+        ->check(CLI::Range(0, 100000))->capture_default_str();
+    app.add_option("--callgrind-repaints", options.callgrindRepaints,
+                   "repaints counted under callgrind (0 leaves callgrind out)")
+        ->check(CLI::Range(0, 10000))->capture_default_str();
+    app.add_option("--markdown", options.markdown, "also write the table to this file");
+    CLI11_PARSE(app, argc, argv);
+
+    const std::vector<Subject> subjects{{"program", std::filesystem::absolute(options.program)},
+                                        {"floor", std::filesystem::absolute(options.floor)},
+                                        {"peer", std::filesystem::absolute(options.peer)}};
+    Bench bench{options};
+    std::vector<std::vector<Figures>> figures(subjects.size());
+    for (int run = 0; run < options.runs; ++run) {
+        for (std::size_t subject = 0; subject < subjects.size(); ++subject) {
+            figures[subject].push_back(bench.measure(subjects[subject]));
+        }
+        std::cerr << "run " << run + 1 << " of " << options.runs << " done\n";
+    }
+
+    struct Row {
+        std::string measure;
+        double Figures::*field;
+        int decimals;
+        std::string target;
+    };
+    const std::vector<Row> rows{
+        {"exec to first correct frame (ms)", &Figures::firstFrameMs, 1, "program <= 1.05 x floor"},
+        {"close request to exit (ms)", &Figures::closeToExitMs, 2, ""},
+        {"peak resident memory (MiB)", &Figures::peakResidentMiB, 2, "program <= floor + 2 MiB"},
+        {"CPU while idle for " + fixed(options.idleSeconds, 1) + " s (clock ticks)", &Figures::idleTicks, 0,
+         "0"},
+        {"CPU per repaint over " + std::to_string(options.repaints) + " exposures (us)",
+         &Figures::cpuPerRepaintUs, 1, "program <= 1.1 x peer"},
+    };
+
+    std::ostringstream table;
+    table << "hello-world benchmark, " << today() << ", " << machine() << "; Xvfb with Mesa llvmpipe; "
+          << options.runs << " runs each, alternating program, floor, peer; medians.\n\n"
+          << "| measure | program | floor (Xlib/GLX) | peer (C, freeglut) | program / floor | program / peer | target |\n"
+          << "|---|---|---|---|---|---|---|\n";
+    for (const Row& row : rows) {
+        std::array<double, 3> medians{};
+        for (std::size_t subject = 0; subject < subjects.size(); ++subject) {
+            std::vector<double> values;
+            for (const Figures& run : figures[subject]) {
+                values.push_back(run.*row.field);
+            }
+            medians.at(subject) = median(values);
+        }
+        table << "| " << row.measure << " | " << fixed(medians[0], row.decimals) << " | "
+              << fixed(medians[1], row.decimals) << " | " << fixed(medians[2], row.decimals) << " | "
+              << ratio(medians[0], medians[1]) << " | " << ratio(medians[0], medians[2]) << " | "
+              << row.target << " |\n";
+    }
+    if (options.callgrindRepaints > 0) {
+        std::array<double, 3> instructions{};
+        for (std::size_t subject = 0; subject < subjects.size(); ++subject) {
+            instructions.at(subject) = bench.ownInstructionsPerRepaint(subjects[subject], options.callgrindRepaints);
+        }
+        table << "| instructions per repaint in the binary's own code (callgrind) | " << fixed(instructions[0], 0)
+              << " | " << fixed(instructions[1], 0) << " | " << fixed(instructions[2], 0) << " | "
+              << ratio(instructions[0], instructions[1]) << " | " << ratio(instructions[0], instructions[2])
+              << " | |\n";
+    }
+
+    std::cout << table.str();
+    if (!options.markdown.empty()) {
+        std::ofstream{options.markdown} << table.str();
+    }
+    return EXIT_SUCCESS;
+} catch (const std::exception& failure) {
+    std::cerr << "hello-world-bench: " << failure.what() << "\n";
+    return EXIT_FAILURE;
+}
