@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that hello-world needs and this machine lacks.
 #   install-dependencies.sh run    to build and run the program (and its headless screenshot)
-#   install-dependencies.sh test   to build it and run every test, check and the benchmark
+#   install-dependencies.sh test   to build it and run every test and check, and the benchmark
 # As root it runs apt-get itself, otherwise through sudo; failing both it
 # prints the apt-get line to run and exits with status 1.
 set -euo pipefail
@@ -16,10 +16,9 @@ run_packages=(
 test_packages=(
     libgtest-dev libgmock-dev           # unit and display tests
     openbox wmctrl                      # a real window manager and its close request
-    valgrind clang-tidy cppcheck        # memcheck and static analysis
+    valgrind clang-tidy cppcheck        # memcheck, callgrind and static analysis
     desktop-file-utils man-db           # desktop entry and manual page checks
     dpkg-dev file                       # building the .deb (dpkg-shlibdeps)
-    hyperfine time                      # the benchmark
 )
 
 case "${1:-}" in

@@ -5,11 +5,9 @@
 namespace hello_world {
 namespace {
 
-std::string& programName()
-{
-    static std::string name;
-    return name;
-}
+// Trivially destructible, so that nothing of the program's runs when GLUT
+// ends the process from inside its event loop.
+constinit std::string_view programName;
 
 void writeToStandardError(std::string_view text) noexcept
 {
@@ -19,15 +17,15 @@ void writeToStandardError(std::string_view text) noexcept
 
 }  // namespace
 
-void setProgramName(std::string name)
+void setProgramName(std::string_view name)
 {
-    programName() = std::move(name);
+    programName = name;
 }
 
 void exitWithFailure(std::string_view message) noexcept
 {
     // Written as data, never as a format: a name such as "%s%n" prints as it is.
-    writeToStandardError(programName());
+    writeToStandardError(programName);
     writeToStandardError(": ");
     writeToStandardError(message);
     writeToStandardError("\n");

@@ -4,14 +4,14 @@
 
 #include <cstdlib>
 #include <exception>
-#include <string>
 #include <string_view>
 #include <utility>
 
 namespace hello_world {
 
-// The name that starts the failure line.
-void setProgramName(std::string name);
+// The name that starts the failure line. Only the view is kept: the text must
+// outlive every failure, as the program's copy of its command line does.
+void setProgramName(std::string_view name);
 
 [[noreturn]] void exitWithFailure(std::string_view message) noexcept;
 

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and benchmarks hello-world against the raw
+# Xlib/GLX floor and the plain C freeglut peer on a private virtual X server.
+# Prints the table and keeps it in bench/results.md. Extra arguments go to
+# hello-world-bench (--runs, --idle-seconds, --repaints, --callgrind-repaints).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+"$root/scripts/install-dependencies.sh" test
+cmake -S "$root" -B "$root/build" -DHELLO_WORLD_XPROBE=ON >/dev/null
+cmake --build "$root/build" --parallel "$(nproc)" >/dev/null
+"$root/build/bench/hello-world-bench" \
+    --program "$root/build/hello-world" \
+    --floor "$root/build/bench/hello-world-floor" \
+    --peer "$root/build/bench/hello-world-peer" \
+    --markdown "$root/bench/results.md" "$@"
