@@ -4,6 +4,7 @@
 // on one private Xvfb; the table gives medians and their ratios.
 
 #include "child_process.hpp"
+#include "desktop_client.hpp"
 #include "virtual_display.hpp"
 
 #include <CLI/CLI.hpp>
@@ -121,7 +122,7 @@ public:
 
         const int exitWatch = static_cast<int>(::syscall(SYS_pidfd_open, child.pid(), 0));
         const auto closing = Clock::now();
-        sendDeleteWindow(window);
+        xprobe::sendDeleteWindow(display_, window);
         pollfd exited{exitWatch, POLLIN, 0};
         ::poll(&exited, 1, 30000);
         figures.closeToExitMs = Milliseconds(Clock::now() - closing).count();
@@ -221,19 +222,6 @@ private:
         XSync(display_, True);
     }
 
-    void sendDeleteWindow(Window window)
-    {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display_, window, False, NoEventMask, &event);
-        XFlush(display_);
-    }
-
     // User and system time of the whole process, in clock ticks.
     static long cpuTicks(pid_t pid)
     {
@@ -272,7 +260,7 @@ private:
         const Probe probe = probeOf(window);
         waitForColour(probe, Colour::Blue, child);
         forceRepaints(probe, repaints, child);
-        sendDeleteWindow(window);
+        xprobe::sendDeleteWindow(display_, window);
         const auto ending = child.waitFor(std::chrono::seconds{120});
         if (!ending || !ending->exitedWith(0)) {
             throw std::runtime_error(subject.name + " under callgrind did not exit cleanly");

@@ -306,16 +306,22 @@ void DesktopClient::clickButtons(Window window, int firstButton, int lastButton)
     sync();
 }
 
-void DesktopClient::sendDeleteWindow(Window window)
+void sendDeleteWindow(Display* display, Window window)
 {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, window, False, NoEventMask, &event);
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+void DesktopClient::sendDeleteWindow(Window window)
+{
+    xprobe::sendDeleteWindow(display_, window);
     sync();
 }
 

@@ -25,6 +25,10 @@ struct Size {
     bool operator==(const Size&) const = default;
 };
 
+// A window manager's close button: the WM_DELETE_WINDOW client message, sent
+// on the given connection and flushed.
+void sendDeleteWindow(_XDisplay* display, Window window);
+
 class DesktopClient {
 public:
     explicit DesktopClient(const std::string& displayName);

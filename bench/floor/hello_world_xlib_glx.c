@@ -10,33 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-static const float texels[16] = {
-    0.1f, 0.2f, 0.8f, 1.0f,
-    1.0f, 0.0f, 1.0f, 0.2f,
-    1.0f, 0.3f, 0.0f, 1.0f,
-    0.9f, 0.0f, 0.0f, 1.0f,
-};
-
-static const float vertices[8][5] = {
-    {0.0f, 1.0f, 0.0f, 0.5f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
-    {1.0f, 0.0f, 0.5f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.5f, 0.5f, 0.0f},
-    {0.0f, 1.0f, 0.7f, 0.8f, 0.0f}, {0.0f, 0.0f, 0.8f, 0.8f, 0.0f},
-    {1.0f, 0.0f, 0.8f, 0.7f, 0.0f}, {1.0f, 1.0f, 0.7f, 0.7f, 0.0f},
-};
-
-static void draw(void)
-{
-    glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_TEXTURE_2D);
-    glBegin(GL_QUADS);
-    for (int i = 0; i < 8; ++i) {
-        glTexCoord2f(vertices[i][0], vertices[i][1]);
-        glVertex3f(vertices[i][2], vertices[i][3], vertices[i][4]);
-    }
-    glEnd();
-    glFlush();
-    glDisable(GL_TEXTURE_2D);
-}
+#include "reference_picture.h"
 
 int main(void)
 {
@@ -74,7 +48,7 @@ int main(void)
         XEvent event;
         XNextEvent(display, &event);
         if (event.type == Expose && event.xexpose.count == 0) {
-            draw();
+            drawPicture();
         } else if (event.type == ConfigureNotify) {
             glViewport(0, 0, event.xconfigure.width, event.xconfigure.height);
         } else if (event.type == ClientMessage &&

@@ -12,7 +12,9 @@
 
 namespace {
 
-enum class Outcome { Window, GlutError };
+// Window: the normal window and picture. GlutError: GLUT's (or Xlib's) own
+// message and a non-zero exit. Either: one or the other, as GLUT decides.
+enum class Outcome { Window, GlutError, Either };
 
 struct HostileCase {
     const char* name;
@@ -45,7 +47,10 @@ TEST_P(HostileCommandLine, EndsInTheWindowOrInGlutsOwnErrorButNeverInASignal)
     const HostileCase& hostile = GetParam();
     const bool windowShown = launch(hostile.arguments);
 
-    if (hostile.outcome == Outcome::Window) {
+    if (hostile.outcome == Outcome::Either && windowShown) {
+        client().sendDeleteWindow(window());
+        EXPECT_TRUE(endsQuietlyWithStatusZero());
+    } else if (hostile.outcome == Outcome::Window) {
         ASSERT_TRUE(windowShown) << "no window; the program wrote \"" << program().standardError() << "\"";
         EXPECT_TRUE(showsThePicture("first-frame"));
         client().sendDeleteWindow(window());
@@ -77,9 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"GeometryWithoutValue", {"hello-world", "-geometry"}, Outcome::GlutError,
                     "^freeglut \\(hello-world\\): -geometry parameter must be followed by window "
                     "geometry settings\n$"},
-        // freeglut takes the unparsable geometry as a zero-sized window, which the
-        // X server refuses; Xlib's error handler reports it and exits.
-        HostileCase{"GeometryThatIsNotOne", {"hello-world", "-geometry", "xyz"}, Outcome::GlutError,
+        // freeglut sizes the window from variables that XParseGeometry leaves
+        // unset when the geometry does not parse: whatever its stack holds. A
+        // zero makes the X server refuse the window and Xlib's error handler
+        // exit; anything else gives a window of that size.
+        HostileCase{"GeometryThatIsNotOne", {"hello-world", "-geometry", "xyz"}, Outcome::Either,
                     "^X Error of failed request:  BadValue"},
         HostileCase{"DisplayWithoutValue", {"hello-world", "-display"}, Outcome::GlutError,
                     "^freeglut \\(hello-world\\): -display parameter must be followed by display "
