@@ -325,6 +325,34 @@ void DesktopClient::sendDeleteWindow(Window window)
     sync();
 }
 
+bool DesktopClient::rootHasProperty(const std::string& name)
+{
+    int count = 0;
+    Atom* properties = XListProperties(display_, DefaultRootWindow(display_), &count);
+    const std::unique_ptr<Atom, XFreeDeleter<Atom>> owned{properties};
+    const Atom wanted = XInternAtom(display_, name.c_str(), True);
+    return wanted != None && properties != nullptr &&
+           std::find(properties, properties + count, wanted) != properties + count;
+}
+
+std::string DesktopClient::describeWindowsTitled(const std::string& title)
+{
+    std::vector<Window> windows;
+    collectWindows(display_, DefaultRootWindow(display_), windows);
+    std::string description;
+    for (const Window window : windows) {
+        if (textProperty(display_, window, "WM_NAME") == title) {
+            XWindowAttributes attributes{};
+            XGetWindowAttributes(display_, window, &attributes);
+            const char* state = attributes.map_state == IsViewable   ? "viewable"
+                                : attributes.map_state == IsUnmapped ? "unmapped"
+                                                                     : "mapped under an unmapped parent";
+            description += (description.empty() ? "" : ", ") + std::to_string(window) + " " + state;
+        }
+    }
+    return description.empty() ? "none" : description;
+}
+
 bool DesktopClient::hasWindowManager()
 {
     const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);

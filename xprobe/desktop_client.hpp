@@ -68,6 +68,10 @@ public:
     void sendDeleteWindow(Window window);
     // Whether an EWMH window manager runs on the display.
     bool hasWindowManager();
+    // Whether the root window has the property, such as a window manager's mark of readiness.
+    bool rootHasProperty(const std::string& name);
+    // What became of windows with this title: "none", or each one's id and map state.
+    std::string describeWindowsTitled(const std::string& title);
 
 private:
     void sync();

@@ -82,7 +82,8 @@ void ProgramOnDisplay::TearDown()
     const auto found = client_->waitForWindow("Hello World", patience_);
     if (!found) {
         return ::testing::AssertionFailure()
-               << "no viewable window titled \"Hello World\" appeared; the program "
+               << "no viewable window titled \"Hello World\" appeared (windows so titled: "
+               << client_->describeWindowsTitled("Hello World") << "); the program "
                << (program_->running() ? "still runs" : program_->finish(patience_).describe())
                << ", standard error: \"" << program_->standardError() << "\"";
     }

@@ -10,15 +10,22 @@ class UnderOpenbox : public ProgramOnDisplay {
 protected:
     void SetUp() override
     {
+        // A window manager's first start on a new machine builds caches.
+        patience_ = std::chrono::seconds{60};
         windowManager_ = std::make_unique<xprobe::ChildProcess>(
             "/usr/bin/openbox", std::vector<std::string>{"openbox", "--sm-disable"},
             xprobe::EnvironmentChanges{{"DISPLAY", displayName()}});
         xprobe::DesktopClient watcher{displayName()};
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (!watcher.hasWindowManager() && std::chrono::steady_clock::now() < deadline) {
+        // Openbox names its theme on the root window once it has loaded it, the
+        // last step before it manages windows.
+        const auto ready = [&watcher] {
+            return watcher.hasWindowManager() && watcher.rootHasProperty("_OB_THEME");
+        };
+        const auto deadline = std::chrono::steady_clock::now() + patience_;
+        while (!ready() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds{20});
         }
-        ASSERT_TRUE(watcher.hasWindowManager()) << "openbox did not come up";
+        ASSERT_TRUE(ready()) << "openbox did not come up";
     }
 
     void TearDown() override
@@ -38,6 +45,6 @@ TEST_F(UnderOpenbox, ShowsThePictureAndClosesOnTheWindowManagersRequest)
 
     xprobe::ChildProcess close{"/usr/bin/wmctrl", {"wmctrl", "-c", "Hello World"},
                                {{"DISPLAY", displayName()}}};
-    EXPECT_TRUE(close.finish(patience).exitedWith(0)) << close.standardError();
+    EXPECT_TRUE(close.finish(patience_).exitedWith(0)) << close.standardError();
     EXPECT_TRUE(endsQuietlyWithStatusZero());
 }
