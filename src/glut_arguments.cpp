@@ -5,20 +5,31 @@
 
 namespace hello_world {
 
-std::string programNameOf(std::string_view invokedPath)
+namespace {
+
+bool hasArguments(int argc, const char* const* argv)
+{
+    return argc > 0 && argv != nullptr && argv[0] != nullptr;
+}
+
+}  // namespace
+
+std::string_view lastPathComponent(std::string_view invokedPath)
 {
     const std::size_t lastSeparator = invokedPath.find_last_of("/\\");
-    if (lastSeparator == std::string_view::npos) {
-        return std::string{invokedPath};
-    }
-    return std::string{invokedPath.substr(lastSeparator + 1)};
+    return lastSeparator == std::string_view::npos ? invokedPath
+                                                   : invokedPath.substr(lastSeparator + 1);
+}
+
+std::string_view programNameOf(int argc, const char* const* argv)
+{
+    return hasArguments(argc, argv) ? lastPathComponent(argv[0]) : std::string_view{"hello-world"};
 }
 
 GlutArguments::GlutArguments(int argc, const char* const* argv)
 {
-    const bool hasArguments = argc > 0 && argv != nullptr && argv[0] != nullptr;
-    strings_.push_back(hasArguments ? programNameOf(argv[0]) : std::string{"hello-world"});
-    for (int index = 1; hasArguments && index < argc && argv[index] != nullptr; ++index) {
+    strings_.emplace_back(programNameOf(argc, argv));
+    for (int index = 1; hasArguments(argc, argv) && index < argc && argv[index] != nullptr; ++index) {
         strings_.emplace_back(argv[index]);
     }
 

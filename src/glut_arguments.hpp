@@ -9,17 +9,20 @@ namespace hello_world {
 
 // The last component of an invoked path: everything up to and including the
 // last '/' or '\' goes, an extension stays ("C:\demo\app.exe" gives "app.exe").
-std::string programNameOf(std::string_view invokedPath);
+std::string_view lastPathComponent(std::string_view invokedPath);
+
+// The program's name: the last component of the path in argv[0], or
+// "hello-world" for a process started with no arguments at all. It views
+// argv[0] or a literal, so finding it allocates nothing and cannot fail.
+std::string_view programNameOf(int argc, const char* const* argv);
 
 // A count and a null-terminated array of writable strings, as glutInit wants
 // them: entry 0 is the program's name, the other arguments follow unchanged.
-// A process started with no arguments at all gets "hello-world" as its name.
 // GLUT may reorder and shorten the array; the strings stay owned here.
 class GlutArguments {
 public:
     GlutArguments(int argc, const char* const* argv);
 
-    [[nodiscard]] const std::string& programName() const { return strings_.front(); }
     [[nodiscard]] int* count() { return &count_; }
     [[nodiscard]] char** vector() { return pointers_.data(); }
 

@@ -12,14 +12,15 @@ int main(int argc, char* argv[])
 {
     using namespace hello_world;
 
-    // GLUT's copy of the command line; its entry 0, the program's name, also
+    // The program's name, the last component of the path it was invoked by,
     // starts the line that reports a failure.
-    GlutArguments arguments{argc, argv};
-    setProgramName(arguments.programName());
+    setProgramName(programNameOf(argc, argv));
 
     // A failure in any step ends the process: "<name>: <message>", status 1.
-    return runReportingFailure([&arguments] {
-        // Let GLUT take the options it knows from the command line.
+    return runReportingFailure([argc, argv] {
+        // GLUT takes the options it knows from its own copy of the command line,
+        // which lives as long as GLUT's event loop runs.
+        GlutArguments arguments{argc, argv};
         glutInit(arguments.count(), arguments.vector());
 
         // Open the window with GLUT's default mode, size and place; it and its
