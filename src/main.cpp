@@ -8,7 +8,7 @@
 
 #include <GL/freeglut_std.h>
 
-int main(int argc, char* argv[])
+int main(int argc, char** argv)
 {
     using namespace hello_world;
 
