@@ -355,20 +355,8 @@ std::string DesktopClient::describeWindowsTitled(const std::string& title)
 
 bool DesktopClient::hasWindowManager()
 {
-    const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False,
-                                          XA_WINDOW, &type, &format, &count, &remaining,
-                                          &data) == Success &&
-                       count == 1;
-    if (data != nullptr) {
-        XFree(data);
-    }
-    return found;
+    // An EWMH window manager marks the root window with its check window.
+    return rootHasProperty("_NET_SUPPORTING_WM_CHECK");
 }
 
 }  // namespace xprobe
