@@ -24,11 +24,13 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -74,7 +76,7 @@ bool near(unsigned long channel, int expected)
 
 class Bench {
 public:
-    explicit Bench(const Options& options) : options_{options}
+    explicit Bench(Options options) : options_{std::move(options)}
     {
         display_ = XOpenDisplay(virtualDisplay_.name().c_str());
         if (display_ == nullptr) {
@@ -228,9 +230,15 @@ private:
         std::ifstream stat{"/proc/" + std::to_string(pid) + "/stat"};
         std::string text{std::istreambuf_iterator<char>{stat}, {}};
         std::istringstream fields{text.substr(text.rfind(')') + 2)};
-        std::vector<std::string> values{std::istream_iterator<std::string>{fields}, {}};
         // After the name: state is field 3, utime 14 and stime 15.
-        return std::stol(values.at(11)) + std::stol(values.at(12));
+        long ticks = 0;
+        std::string field;
+        for (int number = 3; fields >> field && number <= 15; ++number) {
+            if (number == 14 || number == 15) {
+                ticks += std::stol(field);
+            }
+        }
+        return ticks;
     }
 
     // CPU time of all the process's threads (Mesa rasterises on its own), in ns.
@@ -337,8 +345,8 @@ std::string today()
 {
     const std::time_t now = std::time(nullptr);
     std::array<char, 32> text{};
-    std::strftime(text.data(), text.size(), "%Y-%m-%d", std::gmtime(&now));
-    return text.data();
+    const std::size_t length = std::strftime(text.data(), text.size(), "%Y-%m-%d", std::gmtime(&now));
+    return std::string{text.data(), length};
 }
 
 }  // namespace
@@ -398,9 +406,8 @@ try {
         std::array<double, 3> medians{};
         for (std::size_t subject = 0; subject < subjects.size(); ++subject) {
             std::vector<double> values;
-            for (const Figures& run : figures[subject]) {
-                values.push_back(run.*row.field);
-            }
+            std::transform(figures[subject].begin(), figures[subject].end(), std::back_inserter(values),
+                           [&row](const Figures& run) { return run.*row.field; });
             medians.at(subject) = median(values);
         }
         table << "| " << row.measure << " | " << fixed(medians[0], row.decimals) << " | "
