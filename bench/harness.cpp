@@ -24,8 +24,9 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <map>
+#include <cctype>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -278,22 +279,48 @@ private:
         return total;
     }
 
-    // Sums callgrind_annotate's self cost of every function in the given binary.
+    // Sums the self cost of all code in the given binary, inlined code included,
+    // straight from callgrind's profile: every cost line counts for the object
+    // named by the last "ob=" line, except the line after "calls=", which is the
+    // inclusive cost of a call made from there.
     static double instructionsIn(const std::filesystem::path& profile, const std::filesystem::path& binary)
     {
-        xprobe::ChildProcess annotate{"/usr/bin/callgrind_annotate",
-                                      {"callgrind_annotate", "--inclusive=no", "--threshold=100",
-                                       profile.string()}};
-        annotate.finish(std::chrono::seconds{60});
-        std::istringstream lines{annotate.standardOutput()};
-        const std::regex row{R"(^\s*([\d,]+)\s+(\([^)]*\)\s+)?.*\[(.*)\]\s*$)"};
+        std::ifstream lines{profile};
+        std::map<std::string, std::string> objectNames;  // callgrind's "(id)" compression
+        bool inBinary = false;
+        bool skipCallCost = false;
         double total = 0;
+        // "ob=" and "cob=" share one table: "(id) name" defines an id, "(id)" uses it.
+        const auto objectOf = [&objectNames](std::string object) {
+            if (!object.empty() && object.front() == '(') {
+                const std::size_t close = object.find(')');
+                const std::string id = object.substr(0, close + 1);
+                if (close + 2 <= object.size()) {
+                    objectNames[id] = object.substr(close + 2);
+                }
+                return objectNames[id];
+            }
+            return object;
+        };
         for (std::string line; std::getline(lines, line);) {
-            std::smatch match;
-            if (std::regex_match(line, match, row) && match[3].str() == binary.string()) {
-                std::string digits = match[1].str();
-                digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
-                total += std::stod(digits);
+            if (line.rfind("ob=", 0) == 0) {
+                inBinary = objectOf(line.substr(3)) == binary.string();
+            } else if (line.rfind("cob=", 0) == 0) {
+                objectOf(line.substr(4));
+            } else if (line.rfind("calls=", 0) == 0) {
+                skipCallCost = true;
+            } else if (!line.empty() && (std::isdigit(static_cast<unsigned char>(line.front())) != 0 ||
+                                         line.front() == '+' || line.front() == '-' || line.front() == '*')) {
+                if (skipCallCost) {
+                    skipCallCost = false;
+                } else if (inBinary) {
+                    std::istringstream fields{line};
+                    std::string position;
+                    double instructions = 0;
+                    if (fields >> position >> instructions) {
+                        total += instructions;
+                    }
+                }
             }
         }
         return total;
