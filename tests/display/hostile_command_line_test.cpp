@@ -13,7 +13,8 @@
 namespace {
 
 // Window: the normal window and picture. GlutError: GLUT's (or Xlib's) own
-// message and a non-zero exit. Either: one or the other, as GLUT decides.
+// message and a non-zero exit. Either: a window that closes cleanly, or an
+// X or GLUT error and a non-zero exit, before or after a window shows.
 enum class Outcome { Window, GlutError, Either };
 
 struct HostileCase {
@@ -47,9 +48,20 @@ TEST_P(HostileCommandLine, EndsInTheWindowOrInGlutsOwnErrorButNeverInASignal)
     const HostileCase& hostile = GetParam();
     const bool windowShown = launch(hostile.arguments);
 
-    if (hostile.outcome == Outcome::Either && windowShown) {
-        client().sendDeleteWindow(window());
-        EXPECT_TRUE(endsQuietlyWithStatusZero());
+    if (hostile.outcome == Outcome::Either) {
+        if (windowShown) {
+            client().sendDeleteWindow(window());
+        }
+        const xprobe::Ending ending = program().finish(patience);
+        const std::string error = program().standardError();
+        ASSERT_TRUE(ending.exited) << ending.describe();
+        if (ending.status == 0) {
+            EXPECT_EQ(error, "");
+        } else {
+            EXPECT_THAT(error, ::testing::ContainsRegex("^(X Error of failed request|freeglut \\(hello-world\\): )"));
+        }
+        EXPECT_THAT(error, ::testing::Not(::testing::HasSubstr("hello-world: ")));
+        EXPECT_EQ(program().standardOutput(), "");
     } else if (hostile.outcome == Outcome::Window) {
         ASSERT_TRUE(windowShown) << "no window; the program wrote \"" << program().standardError() << "\"";
         EXPECT_TRUE(showsThePicture("first-frame"));
@@ -84,8 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "geometry settings\n$"},
         // freeglut sizes the window from variables that XParseGeometry leaves
         // unset when the geometry does not parse: whatever its stack holds. A
-        // zero makes the X server refuse the window and Xlib's error handler
-        // exit; anything else gives a window of that size.
+        // zero makes the X server refuse the window, a huge size makes Mesa's
+        // first upload fail, and Xlib's error handler exits either way; a
+        // sensible size gives a window that closes cleanly.
         HostileCase{"GeometryThatIsNotOne", {"hello-world", "-geometry", "xyz"}, Outcome::Either,
                     "^X Error of failed request:  BadValue"},
         HostileCase{"DisplayWithoutValue", {"hello-world", "-display"}, Outcome::GlutError,
