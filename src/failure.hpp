@@ -10,7 +10,7 @@
 namespace hello_world {
 
 // The name that starts the failure line. Only the view is kept: the text must
-// outlive every failure, as the program's copy of its command line does.
+// outlive every failure, as argv[0] and string literals do.
 void setProgramName(std::string_view name);
 
 [[noreturn]] void exitWithFailure(std::string_view message) noexcept;

@@ -29,7 +29,8 @@ std::string_view programNameOf(int argc, const char* const* argv)
 GlutArguments::GlutArguments(int argc, const char* const* argv)
 {
     strings_.emplace_back(programNameOf(argc, argv));
-    for (int index = 1; hasArguments(argc, argv) && index < argc && argv[index] != nullptr; ++index) {
+    const int given = hasArguments(argc, argv) ? argc : 0;
+    for (int index = 1; index < given && argv[index] != nullptr; ++index) {
         strings_.emplace_back(argv[index]);
     }
 

@@ -63,21 +63,34 @@ void ProgramOnDisplay::TearDown()
     return startThrough({}, arguments, environment);
 }
 
-::testing::AssertionResult ProgramOnDisplay::startThrough(const std::vector<std::string>& launcher,
-                                                          const std::vector<std::string>& arguments,
-                                                          const xprobe::EnvironmentChanges& environment)
+void ProgramOnDisplay::spawn(const std::filesystem::path& executable,
+                             const std::vector<std::string>& command,
+                             const xprobe::EnvironmentChanges& environment)
 {
     client_ = std::make_unique<xprobe::DesktopClient>(display_->name());
     xprobe::EnvironmentChanges changes = programEnvironment(display_->name());
     for (const auto& [name, value] : environment) {
         changes[name] = value;
     }
+    program_ = std::make_unique<xprobe::ChildProcess>(executable, command, changes);
+}
+
+void ProgramOnDisplay::adopt(xprobe::Window window)
+{
+    window_ = window;
+    client_->moveOnScreen(window_);
+}
+
+::testing::AssertionResult ProgramOnDisplay::startThrough(const std::vector<std::string>& launcher,
+                                                          const std::vector<std::string>& arguments,
+                                                          const xprobe::EnvironmentChanges& environment)
+{
     if (launcher.empty()) {
-        program_ = std::make_unique<xprobe::ChildProcess>(programUnderTest(), arguments, changes);
+        spawn(programUnderTest(), arguments, environment);
     } else {
         std::vector<std::string> command = launcher;
         command.insert(command.end(), arguments.begin(), arguments.end());
-        program_ = std::make_unique<xprobe::ChildProcess>(launcher.front(), command, changes);
+        spawn(launcher.front(), command, environment);
     }
     const auto found = client_->waitForWindow("Hello World", patience_);
     if (!found) {
@@ -87,21 +100,17 @@ void ProgramOnDisplay::TearDown()
                << (program_->running() ? "still runs" : program_->finish(patience_).describe())
                << ", standard error: \"" << program_->standardError() << "\"";
     }
-    window_ = *found;
-    client_->moveOnScreen(window_);
+    adopt(*found);
     return ::testing::AssertionSuccess();
 }
 
 bool ProgramOnDisplay::launch(const std::vector<std::string>& arguments)
 {
-    client_ = std::make_unique<xprobe::DesktopClient>(display_->name());
-    program_ = std::make_unique<xprobe::ChildProcess>(programUnderTest(), arguments,
-                                                      programEnvironment(display_->name()));
+    spawn(programUnderTest(), arguments, {});
     const auto deadline = std::chrono::steady_clock::now() + patience_;
     while (std::chrono::steady_clock::now() < deadline) {
         if (const auto found = client_->waitForWindow("Hello World", std::chrono::milliseconds{50})) {
-            window_ = *found;
-            client_->moveOnScreen(window_);
+            adopt(*found);
             return true;
         }
         if (!program_->running()) {
@@ -114,7 +123,7 @@ bool ProgramOnDisplay::launch(const std::vector<std::string>& arguments)
 ::testing::AssertionResult ProgramOnDisplay::showsThePicture(const std::string& moment)
 {
     const xprobe::Image picture = client_->waitForPicture(
-        window_, [](const xprobe::Image& seen) { return !seen.pixels.empty() && compareWithExpected(seen).matches(); },
+        window_, [](const xprobe::Image& seen) { return compareWithExpected(seen).matches(); },
         patience_);
     const PictureComparison comparison = compareWithExpected(picture);
     if (comparison.matches()) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,12 @@ protected:
     std::chrono::milliseconds patience_{patience};
 
 private:
+    // Connects the client and starts the command with the program's environment plus the changes.
+    void spawn(const std::filesystem::path& executable, const std::vector<std::string>& command,
+               const xprobe::EnvironmentChanges& environment);
+    // Takes the found window as the program's, where X hands out its pixels.
+    void adopt(xprobe::Window window);
+
     static std::unique_ptr<xprobe::VirtualDisplay> display_;
     std::unique_ptr<xprobe::DesktopClient> client_;
     std::unique_ptr<xprobe::ChildProcess> program_;
