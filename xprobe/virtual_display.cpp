@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace xprobe {
 namespace {
@@ -46,7 +47,7 @@ VirtualDisplay::VirtualDisplay(int width, int height)
         throw std::runtime_error(std::string{"pipe: "} + std::strerror(errno));
     }
     // Only the server inherits the writing end, as its -displayfd.
-    const int writer = ::fcntl(pipeEnds[1], F_DUPFD, 10);
+    int writer = ::fcntl(pipeEnds[1], F_DUPFD, 10);
     ::close(pipeEnds[1]);
     try {
         server_ = std::make_unique<ChildProcess>(
@@ -54,10 +55,13 @@ VirtualDisplay::VirtualDisplay(int width, int height)
             std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(writer), "-screen", "0",
                                      std::to_string(width) + "x" + std::to_string(height) + "x24",
                                      "-nolisten", "tcp", "-noreset"});
-        ::close(writer);
+        // Closed here, so that the read below sees the end should the server die.
+        ::close(std::exchange(writer, -1));
         name_ = ":" + readDisplayNumber(pipeEnds[0], std::chrono::seconds{20});
     } catch (...) {
-        ::close(writer);
+        if (writer >= 0) {
+            ::close(writer);
+        }
         ::close(pipeEnds[0]);
         throw;
     }
