@@ -107,9 +107,7 @@ public:
         const auto started = Clock::now();
         xprobe::ChildProcess child{subject.binary, {subject.binary.string()},
                                    {{"DISPLAY", virtualDisplay_.name()}}};
-        const Window window = waitForMappedWindow(child);
-        const Probe probe = probeOf(window);
-        waitForColour(probe, Colour::Blue, child);
+        const auto [window, probe] = waitForFirstFrame(child);
         figures.firstFrameMs = Milliseconds(Clock::now() - started).count();
 
         const long ticksBefore = cpuTicks(child.pid());
@@ -149,6 +147,15 @@ public:
 
 private:
     enum class Colour { Blue, White };
+
+    // The child's window once its first correct frame shows, and the probe pixel on it.
+    std::pair<Window, Probe> waitForFirstFrame(xprobe::ChildProcess& child)
+    {
+        const Window window = waitForMappedWindow(child);
+        const Probe probe = probeOf(window);
+        waitForColour(probe, Colour::Blue, child);
+        return {window, probe};
+    }
 
     Window waitForMappedWindow(xprobe::ChildProcess& child)
     {
@@ -265,9 +272,7 @@ private:
                                    {"valgrind", "--tool=callgrind", "--callgrind-out-file=" + output.string(),
                                     subject.binary.string()},
                                    {{"DISPLAY", virtualDisplay_.name()}}};
-        const Window window = waitForMappedWindow(child);
-        const Probe probe = probeOf(window);
-        waitForColour(probe, Colour::Blue, child);
+        const auto [window, probe] = waitForFirstFrame(child);
         forceRepaints(probe, repaints, child);
         xprobe::sendDeleteWindow(display_, window);
         const auto ending = child.waitFor(std::chrono::seconds{120});
