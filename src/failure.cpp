@@ -1,6 +1,6 @@
 #include "failure.hpp"
 
-#include <cstdio>
+#include "standard_streams.hpp"
 
 namespace hello_world {
 namespace {
@@ -8,12 +8,6 @@ namespace {
 // Trivially destructible, so that nothing of the program's runs when GLUT
 // ends the process from inside its event loop.
 constinit std::string_view programName;
-
-void writeToStandardError(std::string_view text) noexcept
-{
-    // Nothing can be done about a standard error that does not take the line.
-    static_cast<void>(std::fwrite(text.data(), 1, text.size(), stderr));
-}
 
 }  // namespace
 
@@ -25,10 +19,7 @@ void setProgramName(std::string_view name)
 void exitWithFailure(std::string_view message) noexcept
 {
     // Written as data, never as a format: a name such as "%s%n" prints as it is.
-    writeToStandardError(programName);
-    writeToStandardError(": ");
-    writeToStandardError(message);
-    writeToStandardError("\n");
+    writeToStandardError({programName, ": ", message, "\n"});
     std::exit(EXIT_FAILURE);
 }
 

@@ -4,6 +4,7 @@
 #include "display_callback.hpp"
 #include "failure.hpp"
 #include "glut_arguments.hpp"
+#include "standard_streams.hpp"
 #include "texture.hpp"
 
 #include <GL/freeglut_std.h>
@@ -11,6 +12,10 @@
 int main(int argc, char** argv)
 {
     using namespace hello_world;
+
+    // Standard input, output and error stay open, on /dev/null where one was
+    // closed, so that the X connection never takes their place.
+    keepStandardStreamsOpen();
 
     // The program's name, the last component of the path it was invoked by,
     // starts the line that reports a failure.

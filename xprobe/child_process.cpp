@@ -60,6 +60,31 @@ Ending endingOf(int waitStatus)
     return ending;
 }
 
+void arrange(posix_spawn_file_actions_t& actions, int descriptor, const Stream& stream,
+             const std::string& capturePath)
+{
+    const int writing = O_WRONLY | O_CREAT | O_TRUNC;
+    switch (stream.kind) {
+    case Stream::Kind::Captured:
+        if (descriptor == STDIN_FILENO) {
+            posix_spawn_file_actions_addopen(&actions, descriptor, "/dev/null", O_RDONLY, 0);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, descriptor, capturePath.c_str(), writing, 0600);
+        }
+        break;
+    case Stream::Kind::Closed:
+        posix_spawn_file_actions_addclose(&actions, descriptor);
+        break;
+    case Stream::Kind::Path:
+        posix_spawn_file_actions_addopen(&actions, descriptor, stream.path.c_str(),
+                                         descriptor == STDIN_FILENO ? O_RDONLY : writing, 0600);
+        break;
+    case Stream::Kind::Descriptor:
+        posix_spawn_file_actions_adddup2(&actions, stream.descriptor, descriptor);
+        break;
+    }
+}
+
 }  // namespace
 
 std::string Ending::describe() const
@@ -80,7 +105,7 @@ std::string readFile(const std::filesystem::path& path)
 
 ChildProcess::ChildProcess(const std::filesystem::path& program,
                            const std::vector<std::string>& arguments,
-                           const EnvironmentChanges& environment)
+                           const EnvironmentChanges& environment, const StandardStreams& streams)
 {
     std::string directoryTemplate =
         (std::filesystem::temp_directory_path() / "hello-world-child-XXXXXX").string();
@@ -93,11 +118,9 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    arrange(actions, STDIN_FILENO, streams.input, {});
+    arrange(actions, STDOUT_FILENO, streams.output, outputPath);
+    arrange(actions, STDERR_FILENO, streams.error, errorPath);
 
     std::vector<std::string> argumentCopies = arguments;
     std::vector<std::string> environmentCopies = changedEnvironment(environment);

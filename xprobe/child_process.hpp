@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace xprobe {
@@ -28,11 +29,34 @@ struct Ending {
 // Environment changes for the child: a value sets the variable, nullopt unsets it.
 using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
 
+// Where one of the child's standard streams goes.
+struct Stream {
+    enum class Kind { Captured, Closed, Path, Descriptor };
+    Kind kind = Kind::Captured;
+    std::string path;
+    int descriptor = -1;
+
+    // Output and error into a file of the child's own, read back by
+    // standardOutput() and standardError(); input from /dev/null.
+    static Stream captured() { return {}; }
+    static Stream closed() { return {Kind::Closed, {}, -1}; }
+    // Opened for reading (input) or writing (output and error), such as /dev/full.
+    static Stream opened(std::string path) { return {Kind::Path, std::move(path), -1}; }
+    // One of the caller's descriptors, such as a pipe's writing end.
+    static Stream inherited(int descriptor) { return {Kind::Descriptor, {}, descriptor}; }
+};
+
+struct StandardStreams {
+    Stream input;
+    Stream output;
+    Stream error;
+};
+
 class ChildProcess {
 public:
     // arguments is the whole argument vector, entry 0 included; it may be empty.
     ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                 const EnvironmentChanges& environment = {});
+                 const EnvironmentChanges& environment = {}, const StandardStreams& streams = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

@@ -7,33 +7,47 @@
 
 std::unique_ptr<xprobe::VirtualDisplay> ProgramOnDisplay::display_;
 
-namespace {
-
-// What the program's environment holds besides the display.
-xprobe::EnvironmentChanges programEnvironment(const std::string& displayName)
+xprobe::EnvironmentChanges ProgramOnDisplay::programEnvironment(const std::string& displayName,
+                                                                const xprobe::EnvironmentChanges& changes)
 {
-    xprobe::EnvironmentChanges changes{{"DISPLAY", displayName}};
+    xprobe::EnvironmentChanges environment{{"DISPLAY", displayName}};
+    for (const auto& [name, value] : changes) {
+        environment[name] = value;
+    }
 #ifdef HELLO_WORLD_SANITIZED
     // Mesa unloads its driver before LeakSanitizer reports at exit, which would
     // leave the driver's own leaks without a library name to suppress them by.
     // Preloading keeps it mapped; the runtime must then allow a library before it.
-    const char* asanOptions = std::getenv("ASAN_OPTIONS");
-    changes["LD_PRELOAD"] = HELLO_WORLD_MESA_DRIVER;
-    changes["ASAN_OPTIONS"] =
-        std::string{asanOptions == nullptr ? "" : asanOptions} + ":verify_asan_link_order=0";
+    const std::optional<std::string> preload = environment["LD_PRELOAD"];
+    environment["LD_PRELOAD"] = (preload ? *preload + ":" : std::string{}) + HELLO_WORLD_MESA_DRIVER;
+    const std::optional<std::string> asanOptions = environment["ASAN_OPTIONS"];
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    environment["ASAN_OPTIONS"] =
+        asanOptions.value_or(inherited == nullptr ? "" : inherited) + ":verify_asan_link_order=0";
+#endif
+    return environment;
+}
+
+xprobe::EnvironmentChanges ProgramOnDisplay::texelAllocationFailing()
+{
+    xprobe::EnvironmentChanges changes{{"LD_PRELOAD", HELLO_WORLD_FAILING_TEXEL_ALLOCATION}};
+#ifdef HELLO_WORLD_SANITIZED
+    // The program stops half-way through start-up on purpose, with the dynamic
+    // linker's allocations passing through the fault library; leaks are
+    // checked on the runs that end normally.
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    changes["ASAN_OPTIONS"] = std::string{inherited == nullptr ? "" : inherited} + ":detect_leaks=0";
 #endif
     return changes;
 }
 
 // The binary under test: the one just built, or, for the package's check,
 // the one unpacked from the .deb.
-std::string programUnderTest()
+std::string ProgramOnDisplay::programUnderTest()
 {
     const char* unpacked = std::getenv("HELLO_WORLD_PROGRAM_UNDER_TEST");
     return unpacked != nullptr ? unpacked : HELLO_WORLD_PROGRAM;
 }
-
-}  // namespace
 
 void ProgramOnDisplay::SetUpTestSuite()
 {
@@ -68,11 +82,8 @@ void ProgramOnDisplay::spawn(const std::filesystem::path& executable,
                              const xprobe::EnvironmentChanges& environment)
 {
     client_ = std::make_unique<xprobe::DesktopClient>(display_->name());
-    xprobe::EnvironmentChanges changes = programEnvironment(display_->name());
-    for (const auto& [name, value] : environment) {
-        changes[name] = value;
-    }
-    program_ = std::make_unique<xprobe::ChildProcess>(executable, command, changes);
+    program_ = std::make_unique<xprobe::ChildProcess>(
+        executable, command, programEnvironment(display_->name(), environment), streams_);
 }
 
 void ProgramOnDisplay::adopt(xprobe::Window window)

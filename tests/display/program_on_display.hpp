@@ -23,6 +23,12 @@ protected:
     void TearDown() override;
 
     static const std::string& displayName() { return display_->name(); }
+    // The binary under test, and the environment it runs in on a display.
+    static std::string programUnderTest();
+    static xprobe::EnvironmentChanges programEnvironment(const std::string& displayName,
+                                                         const xprobe::EnvironmentChanges& changes = {});
+    // Changes that make the program's texel allocation fail, as an exhausted heap would.
+    static xprobe::EnvironmentChanges texelAllocationFailing();
 
     // Starts the program with this argument vector (entry 0 included) and waits for its window.
     ::testing::AssertionResult start(const std::vector<std::string>& arguments = {HELLO_WORLD_PROGRAM},
@@ -48,6 +54,8 @@ protected:
 
     // How long a step may take; slow launchers raise it.
     std::chrono::milliseconds patience_{patience};
+    // Where the program's standard streams go; output and error are captured by default.
+    xprobe::StandardStreams streams_;
 
 private:
     // Connects the client and starts the command with the program's environment plus the changes.

@@ -12,6 +12,9 @@
 //   HELLO_WORLD_RECORDER_FAULT=no-window    glutGetWindow returns 0
 //   HELLO_WORLD_RECORDER_FAULT=vertex-N     the Nth glVertex3f throws std::runtime_error
 //
+// An exception that escapes the display callback into glutMainLoop is recorded
+// as a fault and aborts the run, since real GLUT, being C, cannot pass it on.
+//
 // Any GL or GLUT function not defined here is a link error for the recorded
 // program, which is how the tests know it calls nothing else.
 
@@ -170,7 +173,14 @@ void glutMainLoop()
     const std::string_view repaints = environment("HELLO_WORLD_RECORDER_REPAINTS");
     const long count = repaints.empty() ? 2 : std::strtol(repaints.data(), nullptr, 10);
     for (long repaint = 0; repaint < count && displayCallback != nullptr; ++repaint) {
-        displayCallback();
+        // Real GLUT is C: an exception that reaches it crosses frames that
+        // cannot pass it on. Here that ends the run as a recorded fault.
+        try {
+            displayCallback();
+        } catch (...) {
+            record("fault: an exception escaped the display callback into GLUT");
+            std::abort();
+        }
     }
     record("glutMainLoop returns");
 }

@@ -1,0 +1,39 @@
+// The X server going away under the running program, as when a desktop
+// session ends or an SSH forwarding drops: the program ends at once through
+// Xlib's own report, with no hang, no signal and no line of its own.
+
+#include "expected_picture.hpp"
+#include "program_on_display.hpp"
+
+#include <gmock/gmock.h>
+
+// Runs on a server of its own, which it then stops.
+using DisplayLost = ProgramOnDisplay;
+
+TEST_F(DisplayLost, EndsTheProgramPromptlyWithXlibsReportAndStatusOne)
+{
+    auto server = std::make_unique<xprobe::VirtualDisplay>();
+    xprobe::ChildProcess program{programUnderTest(), {"hello-world"},
+                                 programEnvironment(server->name())};
+    {
+        // The client lets go of the server before it goes: Xlib would end this process too.
+        xprobe::DesktopClient client{server->name()};
+        const auto window = client.waitForWindow("Hello World", patience);
+        ASSERT_TRUE(window) << "no window; the program " << (program.running() ? "still runs" : "ended")
+                            << ", standard error \"" << program.standardError() << "\"";
+        client.moveOnScreen(*window);
+        const auto picture = client.waitForPicture(
+            *window, [](const xprobe::Image& seen) { return compareWithExpected(seen).matches(); }, patience);
+        ASSERT_TRUE(compareWithExpected(picture).matches()) << compareWithExpected(picture).describe();
+    }
+    server.reset();
+
+    const auto ending = program.waitFor(std::chrono::seconds{10});
+    ASSERT_TRUE(ending) << "the program still runs 10 s after its X server went away";
+    EXPECT_TRUE(ending->exitedWith(1)) << ending->describe();
+    // Xlib words it one way or the other, depending on where the loss meets it.
+    EXPECT_THAT(program.standardError(),
+                ::testing::ContainsRegex("^(XIO:  fatal IO error|X connection to .* broken)"));
+    EXPECT_THAT(program.standardError(), ::testing::Not(::testing::HasSubstr("hello-world: ")));
+    EXPECT_EQ(program.standardOutput(), "");
+}
