@@ -110,9 +110,9 @@ public:
         const auto [window, probe] = waitForFirstFrame(child);
         figures.firstFrameMs = Milliseconds(Clock::now() - started).count();
 
-        const long ticksBefore = cpuTicks(child.pid());
+        const long ticksBefore = xprobe::cpuTicks(child.pid());
         std::this_thread::sleep_for(std::chrono::duration<double>(options_.idleSeconds));
-        figures.idleTicks = static_cast<double>(cpuTicks(child.pid()) - ticksBefore);
+        figures.idleTicks = static_cast<double>(xprobe::cpuTicks(child.pid()) - ticksBefore);
 
         if (options_.repaints > 0) {
             const long long before = cpuNanoseconds(child.pid());
@@ -230,23 +230,6 @@ private:
             waitForColour(probe, Colour::Blue, child);
         }
         XSync(display_, True);
-    }
-
-    // User and system time of the whole process, in clock ticks.
-    static long cpuTicks(pid_t pid)
-    {
-        std::ifstream stat{"/proc/" + std::to_string(pid) + "/stat"};
-        std::string text{std::istreambuf_iterator<char>{stat}, {}};
-        std::istringstream fields{text.substr(text.rfind(')') + 2)};
-        // After the name: state is field 3, utime 14 and stime 15.
-        long ticks = 0;
-        std::string field;
-        for (int number = 3; fields >> field && number <= 15; ++number) {
-            if (number == 14 || number == 15) {
-                ticks += std::stol(field);
-            }
-        }
-        return ticks;
     }
 
     // CPU time of all the process's threads (Mesa rasterises on its own), in ns.

@@ -81,4 +81,7 @@ private:
 
 std::string readFile(const std::filesystem::path& path);
 
+// User and system time of a whole process, all its threads, in clock ticks.
+long cpuTicks(pid_t pid);
+
 }  // namespace xprobe

@@ -275,6 +275,31 @@ void DesktopClient::uncover()
     }
 }
 
+void DesktopClient::paintMark(Window window)
+{
+    const Size extent = size(window);
+    GC context = XCreateGC(display_, window, 0, nullptr);
+    XSetForeground(display_, context, WhitePixel(display_, DefaultScreen(display_)));
+    XFillRectangle(display_, window, context, 0, extent.height / 2, static_cast<unsigned>(extent.width / 4),
+                   static_cast<unsigned>(extent.height / 4));
+    XFreeGC(display_, context);
+    sync();
+}
+
+void DesktopClient::sendExpose(Window window)
+{
+    const Size extent = size(window);
+    XEvent event{};
+    event.xexpose.type = Expose;
+    event.xexpose.display = display_;
+    event.xexpose.window = window;
+    event.xexpose.width = extent.width;
+    event.xexpose.height = extent.height;
+    event.xexpose.count = 0;
+    XSendEvent(display_, window, False, ExposureMask, &event);
+    sync();
+}
+
 void DesktopClient::typeKeys(Window window, const std::string& keysymNames)
 {
     XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);

@@ -60,6 +60,12 @@ public:
     void cover(Window window);
     void uncover();
 
+    // Paints a white square into the window's lower-left corner, as if
+    // from the program; only a repaint of the program's takes it away.
+    void paintMark(Window window);
+    // What the server sends when part of a window needs repainting.
+    void sendExpose(Window window);
+
     // Keys and clicks through XTest, at the window's centre.
     void typeKeys(Window window, const std::string& keysymNames);
     void clickButtons(Window window, int firstButton, int lastButton);

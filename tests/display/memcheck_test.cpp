@@ -16,7 +16,10 @@ TEST_F(UnderMemcheck, StartFirstFrameResizeCloseLeavesNoErrorAndNoDefiniteLeak)
 #ifdef HELLO_WORLD_SANITIZED
     GTEST_SKIP() << "memcheck cannot run a program built with AddressSanitizer";
 #endif
-    patience_ = std::chrono::seconds{180};
+    // Alone on this machine the whole run takes some 10 s under memcheck, the
+    // first frame about 5 s; the suite's other tests may triple that. A wait
+    // of 45 s is ample yet keeps a failing step well inside ctest's limit.
+    patience_ = std::chrono::seconds{45};
     const auto log = std::filesystem::absolute("memcheck-hello-world.log");
     const std::string suppressions = HELLO_WORLD_VALGRIND_SUPPRESSIONS;
     ASSERT_TRUE(startThrough({"/usr/bin/valgrind", "--tool=memcheck", "--leak-check=full",
@@ -24,9 +27,9 @@ TEST_F(UnderMemcheck, StartFirstFrameResizeCloseLeavesNoErrorAndNoDefiniteLeak)
                               "--error-exitcode=99", "--keep-debuginfo=yes", "--log-file=" + log.string(),
                               "--suppressions=" + suppressions},
                              {HELLO_WORLD_PROGRAM}));
-    EXPECT_TRUE(showsThePicture("first-frame"));
+    ASSERT_TRUE(showsThePicture("first-frame"));
     ASSERT_TRUE(client().resize(window(), {420, 260}, patience_));
-    EXPECT_TRUE(showsThePicture("resized"));
+    ASSERT_TRUE(showsThePicture("resized"));
 
     client().sendDeleteWindow(window());
     EXPECT_TRUE(endsQuietlyWithStatusZero()) << "memcheck's report: " << log;

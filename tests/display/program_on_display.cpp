@@ -3,6 +3,7 @@
 #include "expected_picture.hpp"
 
 #include <cstdlib>
+#include <iostream>
 #include <thread>
 
 std::unique_ptr<xprobe::VirtualDisplay> ProgramOnDisplay::display_;
@@ -61,6 +62,14 @@ void ProgramOnDisplay::TearDownTestSuite()
 
 void ProgramOnDisplay::TearDown()
 {
+    // A failed test says how the program fared: a crash or a sanitizer's
+    // report explains a missing picture better than the picture does.
+    if (HasFailure() && program_) {
+        const auto ending = program_->waitFor(std::chrono::milliseconds{0});
+        std::cout << "The program " << (ending ? ending->describe() : std::string{"still runs"})
+                  << "; its standard error:\n"
+                  << program_->standardError() << "(end of standard error)" << std::endl;
+    }
     program_.reset();
     // The next test must not find this test's window while the server tears it down.
     const auto deadline = std::chrono::steady_clock::now() + patience;
@@ -133,8 +142,12 @@ bool ProgramOnDisplay::launch(const std::vector<std::string>& arguments)
 
 ::testing::AssertionResult ProgramOnDisplay::showsThePicture(const std::string& moment)
 {
+    // A program that has ended will show nothing more: no need to wait it out.
     const xprobe::Image picture = client_->waitForPicture(
-        window_, [](const xprobe::Image& seen) { return compareWithExpected(seen).matches(); },
+        window_,
+        [this](const xprobe::Image& seen) {
+            return compareWithExpected(seen).matches() || !program_->running();
+        },
         patience_);
     const PictureComparison comparison = compareWithExpected(picture);
     if (comparison.matches()) {

@@ -48,6 +48,25 @@ TEST_F(WindowOnDisplay, RepaintsTheSamePictureAfterBeingCoveredAndUncovered)
                                  << compareWithExpected(after).describe();
 }
 
+TEST_F(WindowOnDisplay, StaysIdleAndUntouchedUntilAnExposureAsksForARepaint)
+{
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(showsThePicture("first-frame"));
+
+    // A mark painted into the window stays as long as the program draws nothing.
+    client().paintMark(window());
+    const xprobe::Image marked = client().capture(window());
+    ASSERT_FALSE(compareWithExpected(marked).matches()) << "the mark did not show";
+    const long ticksBefore = xprobe::cpuTicks(program().pid());
+    std::this_thread::sleep_for(std::chrono::seconds{1});
+    EXPECT_EQ(xprobe::cpuTicks(program().pid()) - ticksBefore, 0)
+        << "clock ticks of CPU used in a second while nothing happened";
+    EXPECT_TRUE(client().capture(window()) == marked) << "the program repainted with no exposure";
+
+    client().sendExpose(window());
+    EXPECT_TRUE(showsThePicture("after-exposure"));
+}
+
 TEST_F(WindowOnDisplay, IgnoresKeysAndMouseButtons)
 {
     ASSERT_TRUE(start());
