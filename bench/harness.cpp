@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: MIT
 // hello-world-bench: what a user feels of the program, measured beside the
 // floor (the same window and picture on raw Xlib and GLX) and the peer (the
 // same program written plainly in C on freeglut). Runs alternate A B C A B C
 // on one private Xvfb; the table gives medians and their ratios.
 
 #include "child_process.hpp"
+#include "desktop.hpp"
 #include "desktop_client.hpp"
-#include "virtual_display.hpp"
 
 #include <CLI/CLI.hpp>
 #include <X11/Xlib.h>
@@ -61,11 +62,13 @@ struct Options {
     int repaints = 1000;
     int callgrindRepaints = 50;
     std::filesystem::path markdown;
+    xprobe::DesktopKind desktop = xprobe::DesktopKind::Xvfb;
 };
 
 // The probe: a pixel inside the first quad's lower-left quarter, which shows
 // texel (0, 0), blue (0.1, 0.2, 0.8), once a correct frame is in the window.
 struct Probe {
+    Window window = 0;
     int x = 0;
     int y = 0;
 };
@@ -77,9 +80,10 @@ bool near(unsigned long channel, int expected)
 
 class Bench {
 public:
-    explicit Bench(Options options) : options_{std::move(options)}
+    explicit Bench(Options options)
+        : options_{std::move(options)}, desktop_{xprobe::Desktop::start(options_.desktop)}
     {
-        display_ = XOpenDisplay(virtualDisplay_.name().c_str());
+        display_ = XOpenDisplay(desktop_->displayName().c_str());
         if (display_ == nullptr) {
             throw std::runtime_error("cannot open the virtual display");
         }
@@ -106,7 +110,7 @@ public:
         XSync(display_, True);  // forget earlier windows' events
         const auto started = Clock::now();
         xprobe::ChildProcess child{subject.binary, {subject.binary.string()},
-                                   {{"DISPLAY", virtualDisplay_.name()}}};
+                                   {{"DISPLAY", desktop_->displayName()}}};
         const auto [window, probe] = waitForFirstFrame(child);
         figures.firstFrameMs = Milliseconds(Clock::now() - started).count();
 
@@ -151,7 +155,7 @@ private:
     // The child's window once its first correct frame shows, and the probe pixel on it.
     std::pair<Window, Probe> waitForFirstFrame(xprobe::ChildProcess& child)
     {
-        const Window window = waitForMappedWindow(child);
+        const Window window = clientIn(waitForMappedWindow(child));
         const Probe probe = probeOf(window);
         waitForColour(probe, Colour::Blue, child);
         return {window, probe};
@@ -178,21 +182,41 @@ private:
         throw std::runtime_error("no window was mapped in time");
     }
 
+    // A window manager maps its frame, with the program's window, the one
+    // that has a name, inside it; without one the mapped window is the program's.
+    Window clientIn(Window mapped)
+    {
+        char* name = nullptr;
+        if (XFetchName(display_, mapped, &name) != 0 && name != nullptr) {
+            XFree(name);
+            return mapped;
+        }
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        Window found = 0;
+        if (XQueryTree(display_, mapped, &root, &parent, &children, &count) != 0) {
+            for (unsigned index = 0; index < count && found == 0; ++index) {
+                found = clientIn(children[index]);
+            }
+            XFree(children);
+        }
+        return found != 0 ? found : mapped;
+    }
+
+    // Read from the window itself: a compositor's X server (Xwayland) shows
+    // no window's pixels through the root window.
     Probe probeOf(Window window)
     {
         XWindowAttributes attributes{};
         XGetWindowAttributes(display_, window, &attributes);
-        int x = 0;
-        int y = 0;
-        Window child = 0;
-        XTranslateCoordinates(display_, window, root_, attributes.width * 9 / 16,
-                              attributes.height * 7 / 16, &x, &y, &child);
-        return {x, y};
+        return {window, attributes.width * 9 / 16, attributes.height * 7 / 16};
     }
 
     bool shows(Probe probe, Colour colour)
     {
-        XImage* image = XGetImage(display_, root_, probe.x, probe.y, 1, 1, AllPlanes, ZPixmap);
+        XImage* image = XGetImage(display_, probe.window, probe.x, probe.y, 1, 1, AllPlanes, ZPixmap);
         if (image == nullptr) {
             return false;
         }
@@ -220,7 +244,11 @@ private:
     // the exposure makes the program repaint, seen when the probe is blue again.
     void forceRepaints(Probe probe, int count, xprobe::ChildProcess& child)
     {
-        XMoveWindow(display_, cover_, probe.x - 1, probe.y - 1);
+        int x = 0;
+        int y = 0;
+        Window under = 0;
+        XTranslateCoordinates(display_, probe.window, root_, probe.x, probe.y, &x, &y, &under);
+        XMoveWindow(display_, cover_, x - 1, y - 1);
         for (int repaint = 0; repaint < count; ++repaint) {
             XMapRaised(display_, cover_);
             XSync(display_, False);
@@ -254,7 +282,7 @@ private:
         xprobe::ChildProcess child{"/usr/bin/valgrind",
                                    {"valgrind", "--tool=callgrind", "--callgrind-out-file=" + output.string(),
                                     subject.binary.string()},
-                                   {{"DISPLAY", virtualDisplay_.name()}}};
+                                   {{"DISPLAY", desktop_->displayName()}}};
         const auto [window, probe] = waitForFirstFrame(child);
         forceRepaints(probe, repaints, child);
         xprobe::sendDeleteWindow(display_, window);
@@ -315,7 +343,7 @@ private:
     }
 
     Options options_;
-    xprobe::VirtualDisplay virtualDisplay_;
+    std::unique_ptr<xprobe::Desktop> desktop_;
     Display* display_ = nullptr;
     Window root_ = 0;
     Window cover_ = 0;
@@ -382,7 +410,17 @@ try {
                    "repaints counted under callgrind (0 leaves callgrind out)")
         ->check(CLI::Range(0, 10000))->capture_default_str();
     app.add_option("--markdown", options.markdown, "also write the table to this file");
+    app.add_option("--desktop", options.desktop, "where the subjects run: Xvfb alone, or weston through Xwayland")
+        ->transform(CLI::CheckedTransformer(std::map<std::string, xprobe::DesktopKind>{
+                                                {"xvfb", xprobe::DesktopKind::Xvfb},
+                                                {"weston", xprobe::DesktopKind::Weston}},
+                                            CLI::ignore_case));
     CLI11_PARSE(app, argc, argv);
+    if (options.desktop == xprobe::DesktopKind::Weston && options.repaints > 0) {
+        // Xwayland keeps a covered window's pixels, so covering forces no repaint there.
+        std::cerr << "hello-world-bench: on weston, exposures force no repaint; use --repaints 0\n";
+        return EXIT_FAILURE;
+    }
 
     const std::vector<Subject> subjects{{"program", std::filesystem::absolute(options.program)},
                                         {"floor", std::filesystem::absolute(options.floor)},
@@ -413,7 +451,10 @@ try {
     };
 
     std::ostringstream table;
-    table << "hello-world benchmark, " << today() << ", " << machine() << "; Xvfb with Mesa llvmpipe; "
+    const std::string desktop = options.desktop == xprobe::DesktopKind::Weston
+                                    ? "weston (headless, pixman) with Xwayland"
+                                    : "Xvfb";
+    table << "hello-world benchmark, " << today() << ", " << machine() << "; " << desktop << " with Mesa llvmpipe; "
           << options.runs << " runs each, alternating program, floor, peer; medians.\n\n"
           << "| measure | program | floor (Xlib/GLX) | peer (C, freeglut) | program / floor | program / peer | target |\n"
           << "|---|---|---|---|---|---|---|\n";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The picture both references draw, with the program's own texel and vertex
  * tables: a 2x2 RGBA float texture, and two quads of texture coordinate (s, t)
  * and position (x, y, z) per vertex. Each includes this once. */

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and benchmarks hello-world against the raw
 # Xlib/GLX floor and the plain C freeglut peer on a private virtual X server.
 # Prints the table and keeps it in bench/results.md. Extra arguments go to

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian 12 packages that hello-world needs and this machine lacks.
 #   install-dependencies.sh run    to build and run the program (and its headless screenshot)
 #   install-dependencies.sh test   to build it and run every test and check, and the benchmark
@@ -12,13 +13,16 @@ run_packages=(
     libgl1-mesa-dri                     # Mesa's software renderer (llvmpipe)
     xvfb libx11-dev libxtst-dev         # a virtual X server, and the client that drives it
     libpng-dev libcli11-dev             # screenshots, and the snapshot tool's options
+    librsvg2-bin                        # the icon, rendered at every size
 )
 test_packages=(
     libgtest-dev libgmock-dev           # unit and display tests
     openbox wmctrl                      # a real window manager and its close request
+    weston xwayland                     # a Wayland desktop, serving X programs through Xwayland
     valgrind clang-tidy cppcheck        # memcheck, callgrind and static analysis
     desktop-file-utils man-db           # desktop entry and manual page checks
     dpkg-dev file                       # building the .deb (dpkg-shlibdeps)
+    lintian appstream icoutils          # package, software-centre metadata and Windows icon checks
 )
 
 case "${1:-}" in

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds hello-world and runs it: in a window on
 # this desktop, or, with no display, on a virtual X server, saving the
 # window's first frame as hello-world.png. Arguments go to the program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "display.hpp"
 
 #include <GL/gl.h>

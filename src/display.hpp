@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's picture: two quads textured with the 2x2 texture on black.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "display_callback.hpp"
 
 #include "display.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's one callback: GLUT repaints it by running display().
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "failure.hpp"
 
 #include "standard_streams.hpp"

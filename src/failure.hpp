@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the program fails: one line "<program name>: <message>" on standard
 // error, then exit status 1. Nothing else of its own is ever printed.
 #pragma once

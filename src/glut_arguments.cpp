@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "glut_arguments.hpp"
 
 #include <algorithm>

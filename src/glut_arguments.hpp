@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The copy of the command line that GLUT is initialised from.
 #pragma once
 

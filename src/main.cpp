@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // hello-world: one window titled "Hello World" showing two quads textured with
 // a 2x2 four-colour texture on black, repainted whenever GLUT says it needs it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process's standard streams, as the failure line needs them: always
 // open, and written to in one piece whatever they are connected to.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "texture.hpp"
 
 #include <GL/gl.h>

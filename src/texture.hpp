@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's only texture: a 2x2 RGBA image of four flat colours.
 #pragma once
 

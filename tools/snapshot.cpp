@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // hello-world-snapshot: runs hello-world on a private virtual X server, waits
 // for its first frame, saves the window's picture as a PNG file and closes the
 // window the way a window manager's close button does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program as a child process with an exact argument vector and
 // environment, its standard output and error captured in files.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "desktop_client.hpp"
 
 #include <GL/glx.h>
@@ -328,6 +329,51 @@ void DesktopClient::clickButtons(Window window, int firstButton, int lastButton)
         XTestFakeButtonEvent(display_, static_cast<unsigned>(button), True, CurrentTime);
         XTestFakeButtonEvent(display_, static_cast<unsigned>(button), False, CurrentTime);
     }
+    sync();
+}
+
+void DesktopClient::clickAt(int x, int y)
+{
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    sync();
+}
+
+std::optional<Frame> DesktopClient::frameOf(Window window)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display_, window, &root, &parent, &children, &count) == 0) {
+        return std::nullopt;
+    }
+    XFree(children);
+    if (parent == root) {
+        return std::nullopt;
+    }
+    Frame frame;
+    Window child = 0;
+    XTranslateCoordinates(display_, parent, root, 0, 0, &frame.x, &frame.y, &child);
+    frame.size = size(parent);
+    XTranslateCoordinates(display_, window, parent, 0, 0, &frame.clientX, &frame.clientY, &child);
+    return frame;
+}
+
+void DesktopClient::setMaximized(Window window, bool maximized)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = maximized ? 1 : 0;  // _NET_WM_STATE_ADD or _NET_WM_STATE_REMOVE
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    event.xclient.data.l[2] = static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    event.xclient.data.l[3] = 1;  // a request from an application
+    XSendEvent(display_, DefaultRootWindow(display_), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
     sync();
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small X client that does to the program's window what a person and a
 // window manager would: find it by title, look at it, resize, cover and
 // uncover it, type and click into it, and close it.
@@ -23,6 +24,16 @@ struct Size {
     int width = 0;
     int height = 0;
     bool operator==(const Size&) const = default;
+};
+
+// The frame a window manager puts around a window: where it lies on the
+// root window, its size, and where the window lies inside it.
+struct Frame {
+    int x = 0;
+    int y = 0;
+    Size size;
+    int clientX = 0;
+    int clientY = 0;
 };
 
 // A window manager's close button: the WM_DELETE_WINDOW client message, sent
@@ -69,6 +80,13 @@ public:
     // Keys and clicks through XTest, at the window's centre.
     void typeKeys(Window window, const std::string& keysymNames);
     void clickButtons(Window window, int firstButton, int lastButton);
+
+    // A click of the first button at a point of the root window, through XTest.
+    void clickAt(int x, int y);
+    // The window manager's frame around the window; nullopt when it has none.
+    std::optional<Frame> frameOf(Window window);
+    // Asks the window manager to maximize the window, or to restore it (EWMH _NET_WM_STATE).
+    void setMaximized(Window window, bool maximized);
 
     // A window manager's close button: the WM_DELETE_WINDOW client message.
     void sendDeleteWindow(Window window);

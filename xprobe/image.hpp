@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An 8-bit RGB image, row 0 at the top as X hands it out.
 #pragma once
 

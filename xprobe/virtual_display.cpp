@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "virtual_display.hpp"
 
 #include <fcntl.h>
@@ -69,6 +70,11 @@ VirtualDisplay::VirtualDisplay(int width, int height)
 }
 
 VirtualDisplay::~VirtualDisplay()
+{
+    stop();
+}
+
+void VirtualDisplay::stop()
 {
     if (server_ && server_->running()) {
         ::kill(server_->pid(), SIGTERM);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A private X server for the program to run on: Xvfb with a 24-bit screen on
 // a display number that it picks itself, stopped again with this object.
 #pragma once
@@ -20,6 +21,8 @@ public:
 
     // The display's name, such as ":3", for DISPLAY or XOpenDisplay.
     [[nodiscard]] const std::string& name() const { return name_; }
+    // Stops the server now, as the end of a desktop session does.
+    void stop();
 
 private:
     std::unique_ptr<ChildProcess> server_;

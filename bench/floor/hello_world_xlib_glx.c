@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The floor: the same window and picture with no toolkit at all, straight
  * on Xlib and GLX. One single-buffered RGBA window of 300x300 titled
  * "Hello World"; repaints on exposure, follows resizes with the viewport and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The straightforward peer: the same window and picture written plainly in C
  * against freeglut, with no failure handling of its own. */
 

@@ -1,23 +1,24 @@
-// The X server going away under the running program, as when a desktop
-// session ends or an SSH forwarding drops: the program ends at once through
-// Xlib's own report, with no hang, no signal and no line of its own.
+// SPDX-License-Identifier: MIT
+// The desktop going away under the running program, as when a session ends,
+// an SSH forwarding drops or the compositor crashes: the program ends at once
+// through Xlib's own report, with no hang, no signal and no line of its own.
 
 #include "expected_picture.hpp"
 #include "program_on_display.hpp"
 
 #include <gmock/gmock.h>
 
-// Runs on a server of its own, which it then stops.
-using DisplayLost = ProgramOnDisplay;
+// Runs on a desktop of its own, which it then ends.
+class DesktopLost : public ProgramOnDesktop {};
 
-TEST_F(DisplayLost, EndsTheProgramPromptlyWithXlibsReportAndStatusOne)
+TEST_P(DesktopLost, EndsTheProgramPromptlyWithXlibsReportAndStatusOne)
 {
-    auto server = std::make_unique<xprobe::VirtualDisplay>();
+    auto lost = xprobe::Desktop::start(GetParam());
     xprobe::ChildProcess program{programUnderTest(), {"hello-world"},
-                                 programEnvironment(server->name())};
+                                 programEnvironment(lost->displayName())};
     {
         // The client lets go of the server before it goes: Xlib would end this process too.
-        xprobe::DesktopClient client{server->name()};
+        xprobe::DesktopClient client{lost->displayName()};
         const auto window = client.waitForWindow("Hello World", patience);
         ASSERT_TRUE(window) << "no window; the program " << (program.running() ? "still runs" : "ended")
                             << ", standard error \"" << program.standardError() << "\"";
@@ -26,10 +27,10 @@ TEST_F(DisplayLost, EndsTheProgramPromptlyWithXlibsReportAndStatusOne)
             *window, [](const xprobe::Image& seen) { return compareWithExpected(seen).matches(); }, patience);
         ASSERT_TRUE(compareWithExpected(picture).matches()) << compareWithExpected(picture).describe();
     }
-    server.reset();
+    lost->kill();
 
     const auto ending = program.waitFor(std::chrono::seconds{10});
-    ASSERT_TRUE(ending) << "the program still runs 10 s after its X server went away";
+    ASSERT_TRUE(ending) << "the program still runs 10 s after its desktop went away";
     EXPECT_TRUE(ending->exitedWith(1)) << ending->describe();
     // Xlib words it one way or the other, depending on where the loss meets it.
     EXPECT_THAT(program.standardError(),
@@ -37,3 +38,6 @@ TEST_F(DisplayLost, EndsTheProgramPromptlyWithXlibsReportAndStatusOne)
     EXPECT_THAT(program.standardError(), ::testing::Not(::testing::HasSubstr("hello-world: ")));
     EXPECT_EQ(program.standardOutput(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopLost, ::testing::Values(xprobe::DesktopKind::Xvfb, xprobe::DesktopKind::Weston),
+                         DesktopName{});

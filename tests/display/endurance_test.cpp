@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A long session of resizes: every one is followed by its repaint, the
 // picture stays exact, and the program's memory stays flat.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window must show, worked out from the picture's rules rather than
 // from a stored screenshot: black, and two quads with four flat-coloured
 // quarters each, placed as fractions of the window's width and height.

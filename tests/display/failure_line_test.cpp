@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The failure line of the real program whatever its standard streams are:
 // closed, full, a broken pipe, a file, or one pipe shared by many processes.
 // A preloaded fault library makes the texel allocation fail, so the program

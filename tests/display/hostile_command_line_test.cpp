@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command lines built to break things. Each must end in the normal window and
 // picture, or in GLUT's own error and exit: never a signal, never a hang, and
 // nothing of the program's own on standard output or standard error.

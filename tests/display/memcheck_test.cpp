@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program under valgrind's memcheck on the virtual display: start,
 // first frame, resize, close. No invalid access and no use of an
 // uninitialised value anywhere, and no definitely lost block.

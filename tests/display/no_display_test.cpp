@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Without an X server there is no window: GLUT says so and ends the process,
 // and the program adds nothing of its own.
 

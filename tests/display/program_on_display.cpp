@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program_on_display.hpp"
 
 #include "expected_picture.hpp"
@@ -6,7 +7,7 @@
 #include <iostream>
 #include <thread>
 
-std::unique_ptr<xprobe::VirtualDisplay> ProgramOnDisplay::display_;
+std::unique_ptr<xprobe::Desktop> ProgramOnDisplay::desktop_;
 
 xprobe::EnvironmentChanges ProgramOnDisplay::programEnvironment(const std::string& displayName,
                                                                 const xprobe::EnvironmentChanges& changes)
@@ -50,14 +51,17 @@ std::string ProgramOnDisplay::programUnderTest()
     return unpacked != nullptr ? unpacked : HELLO_WORLD_PROGRAM;
 }
 
-void ProgramOnDisplay::SetUpTestSuite()
+void ProgramOnDisplay::SetUp()
 {
-    display_ = std::make_unique<xprobe::VirtualDisplay>();
+    if (!desktop_ || desktop_->kind() != desktopKind()) {
+        desktop_.reset();
+        desktop_ = xprobe::Desktop::start(desktopKind());
+    }
 }
 
 void ProgramOnDisplay::TearDownTestSuite()
 {
-    display_.reset();
+    desktop_.reset();
 }
 
 void ProgramOnDisplay::TearDown()
@@ -90,9 +94,9 @@ void ProgramOnDisplay::spawn(const std::filesystem::path& executable,
                              const std::vector<std::string>& command,
                              const xprobe::EnvironmentChanges& environment)
 {
-    client_ = std::make_unique<xprobe::DesktopClient>(display_->name());
+    client_ = std::make_unique<xprobe::DesktopClient>(desktop_->displayName());
     program_ = std::make_unique<xprobe::ChildProcess>(
-        executable, command, programEnvironment(display_->name(), environment), streams_);
+        executable, command, programEnvironment(desktop_->displayName(), environment), streams_);
 }
 
 void ProgramOnDisplay::adopt(xprobe::Window window)
@@ -157,6 +161,18 @@ bool ProgramOnDisplay::launch(const std::vector<std::string>& arguments)
         std::string{::testing::UnitTest::GetInstance()->current_test_info()->name()} + "-" + moment;
     return ::testing::AssertionFailure() << moment << ": " << comparison.describe() << "; "
                                          << savePicturesForInspection(picture, name);
+}
+
+bool ProgramOnDisplay::eventually(const std::function<bool()>& condition) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience_;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds{10});
+    }
+    return true;
 }
 
 ::testing::AssertionResult ProgramOnDisplay::endsQuietlyWithStatusZero()

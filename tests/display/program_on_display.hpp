@@ -1,15 +1,17 @@
-// The real hello-world on a private Xvfb server, and a desktop client to
-// look at its window and act on it.
+// SPDX-License-Identifier: MIT
+// The real hello-world on a private desktop (Xvfb unless a test asks for
+// another), and a desktop client to look at its window and act on it.
 #pragma once
 
 #include "child_process.hpp"
 #include "desktop_client.hpp"
-#include "virtual_display.hpp"
+#include "desktop.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,11 +20,15 @@ class ProgramOnDisplay : public ::testing::Test {
 protected:
     static constexpr std::chrono::seconds patience{15};
 
-    static void SetUpTestSuite();
     static void TearDownTestSuite();
+    void SetUp() override;
     void TearDown() override;
 
-    static const std::string& displayName() { return display_->name(); }
+    // The desktop this test runs on; a desktop of that kind is started for it
+    // unless the last test left one running.
+    [[nodiscard]] virtual xprobe::DesktopKind desktopKind() const { return xprobe::DesktopKind::Xvfb; }
+    static xprobe::Desktop& desktop() { return *desktop_; }
+    static const std::string& displayName() { return desktop_->displayName(); }
     // The binary under test, and the environment it runs in on a display.
     static std::string programUnderTest();
     static xprobe::EnvironmentChanges programEnvironment(const std::string& displayName,
@@ -45,6 +51,9 @@ protected:
     // differs and saves both images as PNG files.
     ::testing::AssertionResult showsThePicture(const std::string& moment);
 
+    // Waits until the condition holds, as long as patience allows; false if it never did.
+    bool eventually(const std::function<bool()>& condition) const;
+
     // After a close request: the process ends with status 0 and has written nothing.
     ::testing::AssertionResult endsQuietlyWithStatusZero();
 
@@ -64,8 +73,22 @@ private:
     // Takes the found window as the program's, where X hands out its pixels.
     void adopt(xprobe::Window window);
 
-    static std::unique_ptr<xprobe::VirtualDisplay> display_;
+    static std::unique_ptr<xprobe::Desktop> desktop_;
     std::unique_ptr<xprobe::DesktopClient> client_;
     std::unique_ptr<xprobe::ChildProcess> program_;
     xprobe::Window window_ = 0;
+};
+
+// The same tests on every desktop that a case lists.
+class ProgramOnDesktop : public ProgramOnDisplay, public ::testing::WithParamInterface<xprobe::DesktopKind> {
+protected:
+    [[nodiscard]] xprobe::DesktopKind desktopKind() const override { return GetParam(); }
+};
+
+// For INSTANTIATE_TEST_SUITE_P: names each case after its desktop.
+struct DesktopName {
+    std::string operator()(const ::testing::TestParamInfo<xprobe::DesktopKind>& info) const
+    {
+        return xprobe::nameOf(info.param);
+    }
 };

@@ -1,14 +1,18 @@
-// The real program on a real X server with Mesa's pixels: what a person sees
-// and does with its window.
+// SPDX-License-Identifier: MIT
+// The real program on real desktops with Mesa's pixels: what a person sees
+// and does with its window on a bare X server, under an X window manager and
+// on a Wayland compositor through Xwayland.
 
 #include "expected_picture.hpp"
 #include "program_on_display.hpp"
 
 #include <thread>
 
-using WindowOnDisplay = ProgramOnDisplay;
+using xprobe::DesktopKind;
 
-TEST_F(WindowOnDisplay, IsTitledHelloWorldAtGlutsDefaultSizeAndSingleBuffered)
+class OnEveryDesktop : public ProgramOnDesktop {};
+
+TEST_P(OnEveryDesktop, IsTitledHelloWorldAtGlutsDefaultSizeAndSingleBuffered)
 {
     ASSERT_TRUE(start());
     EXPECT_EQ(client().title(window()), "Hello World");
@@ -17,7 +21,7 @@ TEST_F(WindowOnDisplay, IsTitledHelloWorldAtGlutsDefaultSizeAndSingleBuffered)
     EXPECT_TRUE(showsThePicture("first-frame"));
 }
 
-TEST_F(WindowOnDisplay, StretchesThePictureWithTheWindowAndSurvivesATinyOne)
+TEST_P(OnEveryDesktop, StretchesThePictureWithTheWindowAndSurvivesATinyOne)
 {
     ASSERT_TRUE(start());
     for (const xprobe::Size size : {xprobe::Size{640, 480}, xprobe::Size{123, 457},
@@ -29,26 +33,7 @@ TEST_F(WindowOnDisplay, StretchesThePictureWithTheWindowAndSurvivesATinyOne)
     }
 }
 
-TEST_F(WindowOnDisplay, RepaintsTheSamePictureAfterBeingCoveredAndUncovered)
-{
-    ASSERT_TRUE(start());
-    ASSERT_TRUE(showsThePicture("before-covering"));
-    const xprobe::Image before = client().capture(window());
-
-    // Covered, the window's own pixels are gone: X keeps no copy of them.
-    client().cover(window());
-    const xprobe::Image covered = client().waitForPicture(
-        window(), [&before](const xprobe::Image& seen) { return seen != before; }, patience);
-    ASSERT_TRUE(covered != before) << "covering the window did not change what it holds";
-    client().uncover();
-
-    const xprobe::Image after = client().waitForPicture(
-        window(), [&before](const xprobe::Image& seen) { return seen == before; }, patience);
-    EXPECT_TRUE(after == before) << "the repaint after uncovering differs: "
-                                 << compareWithExpected(after).describe();
-}
-
-TEST_F(WindowOnDisplay, StaysIdleAndUntouchedUntilAnExposureAsksForARepaint)
+TEST_P(OnEveryDesktop, StaysIdleAndUntouchedUntilAnExposureAsksForARepaint)
 {
     ASSERT_TRUE(start());
     ASSERT_TRUE(showsThePicture("first-frame"));
@@ -67,13 +52,16 @@ TEST_F(WindowOnDisplay, StaysIdleAndUntouchedUntilAnExposureAsksForARepaint)
     EXPECT_TRUE(showsThePicture("after-exposure"));
 }
 
-TEST_F(WindowOnDisplay, IgnoresKeysAndMouseButtons)
+TEST_P(OnEveryDesktop, IgnoresKeysAndMouseButtons)
 {
     ASSERT_TRUE(start());
     ASSERT_TRUE(showsThePicture("before-input"));
     const xprobe::Image before = client().capture(window());
 
-    client().typeKeys(window(), "a q Escape space Return F1 Left");
+    // Keys reach no X client under headless weston: typing them there would prove nothing.
+    if (desktop().deliversKeys()) {
+        client().typeKeys(window(), "a q Escape space Return F1 Left");
+    }
     client().clickButtons(window(), 1, 5);
     std::this_thread::sleep_for(std::chrono::milliseconds{300});
 
@@ -82,13 +70,75 @@ TEST_F(WindowOnDisplay, IgnoresKeysAndMouseButtons)
     EXPECT_TRUE(showsThePicture("after-input"));
 }
 
-TEST_F(WindowOnDisplay, ClosesThroughTheWindowManagersDeleteRequest)
+TEST_P(OnEveryDesktop, ClosesThroughTheWindowManagersDeleteRequest)
 {
     ASSERT_TRUE(start());
     ASSERT_TRUE(showsThePicture("before-closing"));
     client().sendDeleteWindow(window());
     EXPECT_TRUE(endsQuietlyWithStatusZero());
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, OnEveryDesktop,
+                         ::testing::Values(DesktopKind::Xvfb, DesktopKind::Openbox, DesktopKind::Weston),
+                         DesktopName{});
+
+// Covering a window erases its pixels on an X server's own screen, so
+// uncovering it needs the program's repaint. Xwayland keeps them.
+class WhereCoveringErasesTheWindow : public ProgramOnDesktop {};
+
+TEST_P(WhereCoveringErasesTheWindow, RepaintsTheSamePictureAfterBeingCoveredAndUncovered)
+{
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(showsThePicture("before-covering"));
+    const xprobe::Image before = client().capture(window());
+
+    client().cover(window());
+    const xprobe::Image covered = client().waitForPicture(
+        window(), [&before](const xprobe::Image& seen) { return seen != before; }, patience);
+    ASSERT_TRUE(covered != before) << "covering the window did not change what it holds";
+    client().uncover();
+
+    const xprobe::Image after = client().waitForPicture(
+        window(), [&before](const xprobe::Image& seen) { return seen == before; }, patience);
+    EXPECT_TRUE(after == before) << "the repaint after uncovering differs: "
+                                 << compareWithExpected(after).describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WhereCoveringErasesTheWindow,
+                         ::testing::Values(DesktopKind::Xvfb, DesktopKind::Openbox), DesktopName{});
+
+// What a window manager does to the window: frame it, maximize and restore
+// it, and close it when the user says so.
+class UnderAWindowManager : public ProgramOnDesktop {};
+
+TEST_P(UnderAWindowManager, RepaintsTheWholeWindowWhenMaximizedAndRestored)
+{
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(showsThePicture("framed"));
+
+    client().setMaximized(window(), true);
+    ASSERT_TRUE(eventually([this] {
+        const xprobe::Size now = client().size(window());
+        return now.width > 300 && now.height > 300;
+    })) << "the window did not grow when maximized";
+    EXPECT_TRUE(showsThePicture("maximized"));
+
+    client().setMaximized(window(), false);
+    ASSERT_TRUE(eventually([this] { return client().size(window()) == xprobe::Size{300, 300}; }))
+        << "the window did not return to 300x300";
+    EXPECT_TRUE(showsThePicture("restored"));
+}
+
+TEST_P(UnderAWindowManager, ClosesWhenTheUserClosesItOnThisDesktop)
+{
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(showsThePicture("before-closing"));
+    ASSERT_TRUE(desktop().closeAsAUser(client(), window(), "Hello World"));
+    EXPECT_TRUE(endsQuietlyWithStatusZero());
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, UnderAWindowManager,
+                         ::testing::Values(DesktopKind::Openbox, DesktopKind::Weston), DesktopName{});
 
 struct InvocationCase {
     const char* name;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Preloaded into the real program: the program's own 64-byte allocation, the
 // texel buffer, fails as if the heap were exhausted. Every other allocation,
 // the libraries' included, goes to the next malloc as usual.

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the .deb from the build tree, unpacks it into a scratch root and
-# checks what a Debian user gets: the control fields, the files, a valid
-# desktop entry, a manual page that renders without warnings, and a binary
-# that shows the right picture on a real X server.
+# checks what a Debian user gets: a package lintian finds nothing in, the
+# control fields, the files, a valid desktop entry naming an icon at every
+# size, valid software-centre metadata, a manual page that renders without
+# warnings, and a binary that shows the right picture on a real X server.
+# Also checks the Windows icon gathered beside it.
 #   check_package.sh BUILD_DIR DISPLAY_TESTS VERSION
 set -euo pipefail
 build=$1
@@ -21,7 +24,7 @@ echo "built $(basename "$deb")"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = hello-world ] || fail "Package is '$(field Package)'"
-[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', the project's is $version"
+[ "$(field Version)" = "$version-1" ] || fail "Version is '$(field Version)', the project's is $version"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
@@ -30,16 +33,39 @@ for library in libglut3.12 libopengl0 libglx0 libc6; do
 done
 echo "Depends: $depends"
 
-root="$scratch/root"
-dpkg-deb -x "$deb" "$root"
-for file in usr/bin/hello-world usr/share/applications/hello-world.desktop \
-    usr/share/man/man1/hello-world.1.gz; do
-    [ -e "$root/$file" ] || fail "the package lacks /$file"
-done
-unexpected=$(cd "$root" && find . -type f | grep -v -E '^\./usr/(bin/hello-world|share/applications/hello-world\.desktop|share/man/man1/hello-world\.1\.gz)$' || true)
-[ -z "$unexpected" ] || fail "the package holds more than the program: $unexpected"
+# Every error and warning tag fails, pedantic ones are shown.
+lintian --pedantic "$deb" >"$scratch/lintian.log" 2>&1 || true
+sed -e '/^running with root privileges/d' -e 's/^/lintian: /' "$scratch/lintian.log"
+! grep -qE '^[EW]: ' "$scratch/lintian.log" || fail "lintian reports errors or warnings"
+echo "lintian: no error and no warning"
 
-desktop-file-validate "$root/usr/share/applications/hello-world.desktop" ||
+root="$scratch/root"
+id=io.github.hello_world_gl.HelloWorld
+dpkg-deb -x "$deb" "$root"
+sizes=(16 24 32 48 64 128 256)
+expected=(usr/bin/hello-world "usr/share/applications/$id.desktop" "usr/share/metainfo/$id.metainfo.xml"
+    "usr/share/icons/hicolor/scalable/apps/$id.svg" usr/share/man/man1/hello-world.1.gz
+    usr/share/doc/hello-world/copyright usr/share/doc/hello-world/changelog.Debian.gz
+    usr/share/lintian/overrides/hello-world)
+for size in "${sizes[@]}"; do
+    expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
+done
+held=$(cd "$root" && find . -type f | sed 's|^\./||' | sort)
+wanted=$(printf '%s\n' "${expected[@]}" | sort)
+[ "$held" = "$wanted" ] || fail "the package holds other files than expected: $(diff <(echo "$wanted") <(echo "$held") | grep '^[<>]' | tr '\n' ' ')"
+for size in "${sizes[@]}"; do
+    file "$root/usr/share/icons/hicolor/${size}x${size}/apps/$id.png" | grep -q "PNG image data, $size x $size," ||
+        fail "the ${size}x${size} icon is not a PNG of that size"
+done
+grep -qx "Icon=$id" "$root/usr/share/applications/$id.desktop" || fail "the desktop entry names no icon $id"
+appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" | sed 's/^/appstreamcli: /'
+[ "${PIPESTATUS[0]}" -eq 0 ] || fail "the AppStream metadata does not validate"
+grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/$id.metainfo.xml" ||
+    fail "the AppStream metadata lacks a release entry for $version"
+zcat "$root/usr/share/doc/hello-world/changelog.Debian.gz" | head -1 | grep -q "^hello-world ($version-1) " ||
+    fail "the changelog's first entry is not for $version-1"
+
+desktop-file-validate "$root/usr/share/applications/$id.desktop" ||
     fail "the desktop entry does not validate"
 warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/hello-world.1.gz" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
@@ -47,6 +73,9 @@ MANWIDTH=80 man -l "$root/usr/share/man/man1/hello-world.1.gz" 2>/dev/null | gre
     fail "the manual page lacks its synopsis"
 
 HELLO_WORLD_PROGRAM_UNDER_TEST="$root/usr/bin/hello-world" "$display_tests" \
-    --gtest_filter='WindowOnDisplay.IsTitledHelloWorldAtGlutsDefaultSizeAndSingleBuffered:WindowOnDisplay.ClosesThroughTheWindowManagersDeleteRequest' ||
+    --gtest_filter='Desktops/OnEveryDesktop.IsTitledHelloWorldAtGlutsDefaultSizeAndSingleBuffered/Xvfb:Desktops/OnEveryDesktop.ClosesThroughTheWindowManagersDeleteRequest/Xvfb' ||
     fail "the unpacked program does not show the right picture"
+windows_icon="$build/packaging/hello-world.ico"
+[ "$(icotool --list "$windows_icon" | grep -c -- '--icon')" -eq ${#sizes[@]} ] ||
+    fail "the Windows icon does not hold the ${#sizes[@]} sizes"
 echo "package ok"

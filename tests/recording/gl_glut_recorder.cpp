@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A recording stand-in for the GL and GLUT entry points the program uses, and
 // for its heap allocations (linked with -Wl,--wrap=malloc,--wrap=free).
 //

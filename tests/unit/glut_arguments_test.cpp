@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Argument vectors that no process can be started with any more: Linux hands
 // a program started with an empty vector one empty argument instead.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs hello-world-recorded, the program linked against the recording stand-in
 // for GL, GLUT and its heap, and hands back the calls it made.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's whole call stream, from the real main, against the recording
 // stand-in: GLUT sequence, texture set-up, repaints and the three failures.
 

@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: MIT
+#include "desktop.hpp"
+
+#include "virtual_display.hpp"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <stdexcept>
+#include <thread>
+
+namespace xprobe {
+namespace {
+
+constexpr std::chrono::seconds startPatience{60};
+
+// Waits until the condition holds; false when the time ran out first.
+template <typename Condition>
+bool waitUntil(Condition condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds{20});
+    }
+    return true;
+}
+
+class XvfbDesktop : public Desktop {
+public:
+    XvfbDesktop() : Desktop{DesktopKind::Xvfb} {}
+    [[nodiscard]] const std::string& displayName() const override { return server_.name(); }
+    void kill() override { server_.stop(); }
+
+protected:
+    explicit XvfbDesktop(DesktopKind kind) : Desktop{kind} {}
+
+private:
+    VirtualDisplay server_;
+};
+
+class OpenboxDesktop : public XvfbDesktop {
+public:
+    OpenboxDesktop()
+        : XvfbDesktop{DesktopKind::Openbox},
+          windowManager_{"/usr/bin/openbox", {"openbox", "--sm-disable"}, {{"DISPLAY", displayName()}}}
+    {
+        // Openbox names its theme on the root window once it has loaded it, the
+        // last step before it manages windows. Its first start on a new
+        // machine builds caches, hence the long wait.
+        DesktopClient watcher{displayName()};
+        if (!waitUntil([&watcher] { return watcher.hasWindowManager() && watcher.rootHasProperty("_OB_THEME"); },
+                       startPatience)) {
+            throw std::runtime_error("openbox did not come up; it wrote: " + windowManager_.standardError());
+        }
+    }
+
+    bool closeAsAUser(DesktopClient& /*client*/, Window /*window*/, const std::string& title) override
+    {
+        ChildProcess close{"/usr/bin/wmctrl", {"wmctrl", "-c", title}, {{"DISPLAY", displayName()}}};
+        return close.finish(startPatience).exitedWith(0);
+    }
+
+private:
+    ChildProcess windowManager_;
+};
+
+// Removes the lock file and socket of an X display whose owner has gone, as
+// a killed compositor leaves them; a live owner's stay.
+void removeStaleDisplayFiles(const std::string& number)
+{
+    const std::filesystem::path lock = "/tmp/.X" + number + "-lock";
+    const std::string owner = readFile(lock);
+    char* end = nullptr;
+    const long pid = std::strtol(owner.c_str(), &end, 10);
+    if (end == owner.c_str() || pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) {
+        std::error_code ignored;
+        std::filesystem::remove(lock, ignored);
+        std::filesystem::remove("/tmp/.X11-unix/X" + number, ignored);
+    }
+}
+
+class WestonDesktop : public Desktop {
+public:
+    WestonDesktop() : Desktop{DesktopKind::Weston}
+    {
+        // weston insists on a runtime directory of its user's own, mode 0700,
+        // which is how mkdtemp makes it.
+        std::string directory = (std::filesystem::temp_directory_path() / "hello-world-weston-XXXXXX").string();
+        if (::mkdtemp(directory.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed for weston's runtime directory");
+        }
+        runtimeDirectory_ = directory;
+        static std::atomic<int> started{0};
+        const std::string socket = "hello-world-" + std::to_string(::getpid()) + "-" + std::to_string(started++);
+        const std::filesystem::path log = runtimeDirectory_ / "weston.log";
+        compositor_ = std::make_unique<ChildProcess>(
+            "/usr/bin/weston",
+            std::vector<std::string>{"weston", "--backend=headless-backend.so", "--use-pixman", "--xwayland",
+                                     "--socket=" + socket, "--width=1024", "--height=768", "--no-config",
+                                     "--idle-time=0", "--log=" + log.string()},
+            EnvironmentChanges{{"XDG_RUNTIME_DIR", runtimeDirectory_.string()},
+                               {"WAYLAND_DISPLAY", std::nullopt},
+                               {"DISPLAY", std::nullopt}});
+
+        // weston picks the X display itself and says which in its log.
+        const std::regex listening{"xserver listening on display :([0-9]+)"};
+        std::smatch found;
+        std::string text;
+        const bool reported = waitUntil(
+            [&] {
+                text = readFile(log);
+                return std::regex_search(text, found, listening) || !compositor_->running();
+            },
+            startPatience);
+        if (!reported || found.empty()) {
+            throw std::runtime_error("weston did not start Xwayland; its log: " + text +
+                                     compositor_->standardError());
+        }
+        number_ = found[1];
+        name_ = ":" + number_;
+
+        // Xwayland starts on the first X connection; weston's window manager
+        // then marks the root window. Both happen here, before anything is timed.
+        DesktopClient first{name_};
+        if (!waitUntil([&first] { return first.hasWindowManager(); }, startPatience)) {
+            throw std::runtime_error("weston's X window manager did not come up; its log: " + readFile(log));
+        }
+    }
+
+    ~WestonDesktop() override
+    {
+        if (compositor_->running()) {
+            ::kill(compositor_->pid(), SIGTERM);
+            compositor_->finish(std::chrono::seconds{10});
+        }
+        cleanUp();
+    }
+    WestonDesktop(const WestonDesktop&) = delete;
+    WestonDesktop& operator=(const WestonDesktop&) = delete;
+    WestonDesktop(WestonDesktop&&) = delete;
+    WestonDesktop& operator=(WestonDesktop&&) = delete;
+
+    [[nodiscard]] const std::string& displayName() const override { return name_; }
+
+    void kill() override
+    {
+        ::kill(compositor_->pid(), SIGKILL);
+        compositor_->finish(std::chrono::seconds{10});
+        cleanUp();
+    }
+
+    bool closeAsAUser(DesktopClient& client, Window window, const std::string& /*title*/) override
+    {
+        // weston's frame: a 32-pixel shadow margin around a 6-pixel border,
+        // and a title bar between the border and the window, whose close
+        // button is centred 20 pixels in from the border's right edge.
+        const auto frame = client.frameOf(window);
+        if (!frame) {
+            return false;
+        }
+        constexpr int border = 6;
+        const int margin = frame->clientX - border;
+        client.clickAt(frame->x + frame->size.width - frame->clientX - 20,
+                       frame->y + (margin + frame->clientY) / 2);
+        return true;
+    }
+
+private:
+    void cleanUp()
+    {
+        if (!number_.empty()) {
+            removeStaleDisplayFiles(number_);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(runtimeDirectory_, ignored);
+    }
+
+    std::filesystem::path runtimeDirectory_;
+    std::unique_ptr<ChildProcess> compositor_;
+    std::string number_;
+    std::string name_;
+};
+
+}  // namespace
+
+std::string nameOf(DesktopKind kind)
+{
+    switch (kind) {
+    case DesktopKind::Xvfb:
+        return "Xvfb";
+    case DesktopKind::Openbox:
+        return "Openbox";
+    case DesktopKind::Weston:
+        return "Weston";
+    }
+    return "unknown";
+}
+
+std::unique_ptr<Desktop> Desktop::start(DesktopKind kind)
+{
+    switch (kind) {
+    case DesktopKind::Openbox:
+        return std::make_unique<OpenboxDesktop>();
+    case DesktopKind::Weston:
+        return std::make_unique<WestonDesktop>();
+    case DesktopKind::Xvfb:
+        break;
+    }
+    return std::make_unique<XvfbDesktop>();
+}
+
+bool Desktop::closeAsAUser(DesktopClient& /*client*/, Window /*window*/, const std::string& /*title*/)
+{
+    return false;
+}
+
+}  // namespace xprobe

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+// The desktops the program meets: a bare X server, an X server with a window
+// manager, and a Wayland compositor that serves X programs through Xwayland.
+// Each is private to the process that starts it and stops with the object.
+#pragma once
+
+#include "child_process.hpp"
+#include "desktop_client.hpp"
+
+#include <chrono>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace xprobe {
+
+enum class DesktopKind {
+    Xvfb,     // Xvfb alone: no window manager, no decorations
+    Openbox,  // Xvfb with openbox, a classic X window manager
+    Weston,   // weston, headless, with Xwayland and weston's own X window manager
+};
+
+std::string nameOf(DesktopKind kind);
+
+// How test frameworks print a kind, GoogleTest's among them.
+inline void PrintTo(DesktopKind kind, std::ostream* out)
+{
+    *out << nameOf(kind);
+}
+
+class Desktop {
+public:
+    static std::unique_ptr<Desktop> start(DesktopKind kind);
+
+    virtual ~Desktop() = default;
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+    Desktop(Desktop&&) = delete;
+    Desktop& operator=(Desktop&&) = delete;
+
+    [[nodiscard]] DesktopKind kind() const { return kind_; }
+    // The X display that programs on this desktop connect to, such as ":3".
+    [[nodiscard]] virtual const std::string& displayName() const = 0;
+
+    // Whether key presses reach X clients: headless weston has no keyboard
+    // focus to give, so none do there.
+    [[nodiscard]] bool deliversKeys() const { return kind_ != DesktopKind::Weston; }
+    // Whether covering a window destroys its pixels, so that uncovering it
+    // needs a repaint: Xwayland keeps a covered window's pixels.
+    [[nodiscard]] bool coveringErasesPixels() const { return kind_ != DesktopKind::Weston; }
+    // Whether a window manager frames windows and acts on their state.
+    [[nodiscard]] bool managesWindows() const { return kind_ != DesktopKind::Xvfb; }
+
+    // Closes the window the way a user does on this desktop: openbox's close
+    // action (wmctrl -c), or a click on the close button of weston's frame.
+    // False where there is no such way, or it could not be done.
+    virtual bool closeAsAUser(DesktopClient& client, Window window, const std::string& title);
+
+    // Ends the desktop abruptly, as a crash or a killed session would.
+    virtual void kill() = 0;
+
+protected:
+    explicit Desktop(DesktopKind kind) : kind_{kind} {}
+
+private:
+    DesktopKind kind_;
+};
+
+}  // namespace xprobe
