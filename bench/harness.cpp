@@ -68,7 +68,7 @@ struct Options {
 // The probe: a pixel inside the first quad's lower-left quarter, which shows
 // texel (0, 0), blue (0.1, 0.2, 0.8), once a correct frame is in the window.
 struct Probe {
-    Window window = 0;
+    Window drawable = 0;
     int x = 0;
     int y = 0;
 };
@@ -205,18 +205,26 @@ private:
         return found != 0 ? found : mapped;
     }
 
-    // Read from the window itself: a compositor's X server (Xwayland) shows
-    // no window's pixels through the root window.
+    // Read from the screen, as a person sees it, where the X server keeps one
+    // (the cover laid over the window shows there); Xwayland's root window
+    // holds no window's pixels, so there read from the window itself.
     Probe probeOf(Window window)
     {
         XWindowAttributes attributes{};
         XGetWindowAttributes(display_, window, &attributes);
-        return {window, attributes.width * 9 / 16, attributes.height * 7 / 16};
+        const Probe inWindow{window, attributes.width * 9 / 16, attributes.height * 7 / 16};
+        if (!desktop_->coveringErasesPixels()) {
+            return inWindow;
+        }
+        Probe onScreen{root_, 0, 0};
+        Window under = 0;
+        XTranslateCoordinates(display_, window, root_, inWindow.x, inWindow.y, &onScreen.x, &onScreen.y, &under);
+        return onScreen;
     }
 
     bool shows(Probe probe, Colour colour)
     {
-        XImage* image = XGetImage(display_, probe.window, probe.x, probe.y, 1, 1, AllPlanes, ZPixmap);
+        XImage* image = XGetImage(display_, probe.drawable, probe.x, probe.y, 1, 1, AllPlanes, ZPixmap);
         if (image == nullptr) {
             return false;
         }
@@ -234,7 +242,8 @@ private:
         const auto deadline = Clock::now() + std::chrono::seconds{120};
         while (!shows(probe, colour)) {
             if (Clock::now() > deadline || !child.running()) {
-                throw std::runtime_error("the probe pixel never showed the expected colour");
+                throw std::runtime_error(std::string{"the probe pixel never turned "} +
+                                         (colour == Colour::Blue ? "blue" : "white"));
             }
             std::this_thread::sleep_for(std::chrono::microseconds{500});
         }
@@ -247,7 +256,7 @@ private:
         int x = 0;
         int y = 0;
         Window under = 0;
-        XTranslateCoordinates(display_, probe.window, root_, probe.x, probe.y, &x, &y, &under);
+        XTranslateCoordinates(display_, probe.drawable, root_, probe.x, probe.y, &x, &y, &under);
         XMoveWindow(display_, cover_, x - 1, y - 1);
         for (int repaint = 0; repaint < count; ++repaint) {
             XMapRaised(display_, cover_);

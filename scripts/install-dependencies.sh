@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Installs the Debian 12 packages that hello-world needs and this machine lacks.
 #   install-dependencies.sh run    to build and run the program (and its headless screenshot)
-#   install-dependencies.sh test   to build it and run every test and check, and the benchmark
+#   install-dependencies.sh windows  to cross-build it for Windows and package it
+#   install-dependencies.sh test   to build it and run every test and check, and the benchmark,
+#                                  the Windows build's under Wine included
 # As root it runs apt-get itself, otherwise through sudo; failing both it
 # prints the apt-get line to run and exits with status 1.
 set -euo pipefail
@@ -25,10 +27,21 @@ test_packages=(
     lintian appstream icoutils          # package, software-centre metadata and Windows icon checks
 )
 
+windows_packages=(
+    cmake make dpkg-dev                 # toolchain, and apt-get source for freeglut
+    g++-mingw-w64-x86-64                # the cross-compiler for 64-bit Windows
+    librsvg2-bin icoutils               # the icon, gathered into a .ico
+    nsis                                # the installer
+)
+wine_packages=(
+    wine64                              # runs the Windows build in the tests
+)
+
 case "${1:-}" in
     run) wanted=("${run_packages[@]}") ;;
-    test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
-    *) echo "usage: $0 run|test" >&2; exit 2 ;;
+    windows) wanted=("${windows_packages[@]}") ;;
+    test) wanted=("${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${wine_packages[@]}") ;;
+    *) echo "usage: $0 run|windows|test" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -3,6 +3,7 @@
 // open, and written to in one piece whatever they are connected to.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string_view>
 
@@ -18,5 +19,10 @@ void keepStandardStreamsOpen() noexcept;
 // never interleave. A stream that is closed, full or a broken pipe loses the
 // text but neither stops nor kills the process.
 void writeToStandardError(std::initializer_list<std::string_view> pieces) noexcept;
+
+// The platform's part of the above: writes all of the bytes to standard
+// error, resuming after short and interrupted writes, and gives up quietly
+// when the stream takes no more.
+void writeAllToStandardError(const char* data, std::size_t size) noexcept;
 
 }  // namespace hello_world
