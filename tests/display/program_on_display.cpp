@@ -4,15 +4,33 @@
 #include "expected_picture.hpp"
 
 #include <cstdlib>
+#include <iterator>
+#include <optional>
 #include <iostream>
 #include <thread>
 
 std::unique_ptr<xprobe::Desktop> ProgramOnDisplay::desktop_;
 
+namespace {
+
+// The Windows build's folder, when the tests run its hello-world.exe under Wine.
+std::optional<std::filesystem::path> windowsBuild()
+{
+    const char* folder = std::getenv("HELLO_WORLD_WINDOWS");
+    return folder != nullptr && *folder != '\0' ? std::optional<std::filesystem::path>{folder} : std::nullopt;
+}
+
+}  // namespace
+
 xprobe::EnvironmentChanges ProgramOnDisplay::programEnvironment(const std::string& displayName,
                                                                 const xprobe::EnvironmentChanges& changes)
 {
     xprobe::EnvironmentChanges environment{{"DISPLAY", displayName}};
+    if (const auto windows = windowsBuild()) {
+        // A prefix of the tests' own, made once by the wine_prefix fixture.
+        environment["WINEPREFIX"] = (*windows / "wineprefix").string();
+        environment["WINEDEBUG"] = "-all";
+    }
     for (const auto& [name, value] : changes) {
         environment[name] = value;
     }
@@ -43,12 +61,26 @@ xprobe::EnvironmentChanges ProgramOnDisplay::texelAllocationFailing()
     return changes;
 }
 
-// The binary under test: the one just built, or, for the package's check,
-// the one unpacked from the .deb.
+
+// The binary under test: the one just built, the Windows build's, or, for
+// the packages' checks, the one that a package installed.
 std::string ProgramOnDisplay::programUnderTest()
 {
-    const char* unpacked = std::getenv("HELLO_WORLD_PROGRAM_UNDER_TEST");
-    return unpacked != nullptr ? unpacked : HELLO_WORLD_PROGRAM;
+    if (const char* installed = std::getenv("HELLO_WORLD_PROGRAM_UNDER_TEST")) {
+        return installed;
+    }
+    if (const auto windows = windowsBuild()) {
+        return (*windows / "hello-world.exe").string();
+    }
+    return HELLO_WORLD_PROGRAM;
+}
+
+std::vector<std::string> ProgramOnDisplay::programLauncher()
+{
+    if (windowsBuild()) {
+        return {"/usr/lib/wine/wine64"};
+    }
+    return {};
 }
 
 void ProgramOnDisplay::SetUp()
@@ -110,7 +142,7 @@ void ProgramOnDisplay::adopt(xprobe::Window window)
                                                           const xprobe::EnvironmentChanges& environment)
 {
     if (launcher.empty()) {
-        spawn(programUnderTest(), arguments, environment);
+        spawnProgram(arguments, environment);
     } else {
         std::vector<std::string> command = launcher;
         command.insert(command.end(), arguments.begin(), arguments.end());
@@ -128,9 +160,26 @@ void ProgramOnDisplay::adopt(xprobe::Window window)
     return ::testing::AssertionSuccess();
 }
 
+void ProgramOnDisplay::spawnProgram(const std::vector<std::string>& arguments,
+                                    const xprobe::EnvironmentChanges& environment)
+{
+    const std::vector<std::string> launcher = programLauncher();
+    if (launcher.empty()) {
+        spawn(programUnderTest(), arguments, environment);
+        return;
+    }
+    // A launcher such as Wine starts the program by its path and sets its entry 0 itself.
+    std::vector<std::string> command = launcher;
+    command.push_back(programUnderTest());
+    if (!arguments.empty()) {
+        command.insert(command.end(), std::next(arguments.begin()), arguments.end());
+    }
+    spawn(launcher.front(), command, environment);
+}
+
 bool ProgramOnDisplay::launch(const std::vector<std::string>& arguments)
 {
-    spawn(programUnderTest(), arguments, {});
+    spawnProgram(arguments, {});
     const auto deadline = std::chrono::steady_clock::now() + patience_;
     while (std::chrono::steady_clock::now() < deadline) {
         if (const auto found = client_->waitForWindow("Hello World", std::chrono::milliseconds{50})) {

@@ -17,7 +17,11 @@ TEST_P(OnEveryDesktop, IsTitledHelloWorldAtGlutsDefaultSizeAndSingleBuffered)
     ASSERT_TRUE(start());
     EXPECT_EQ(client().title(window()), "Hello World");
     EXPECT_EQ(client().size(window()), (xprobe::Size{300, 300}));
-    EXPECT_FALSE(client().isDoubleBuffered(window()));
+    // Wine chooses the X visual of its windows itself, whatever pixel format
+    // the Windows program asked for: only a native window's visual tells.
+    if (programLauncher().empty()) {
+        EXPECT_FALSE(client().isDoubleBuffered(window()));
+    }
     EXPECT_TRUE(showsThePicture("first-frame"));
 }
 

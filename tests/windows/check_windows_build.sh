@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Checks what scripts/build-windows.sh leaves as a Windows user meets it:
+# an .exe that needs no DLL beyond Windows' own and carries its icon and
+# version, a zip with the program, README and licence, and an installer that
+# installs silently under Wine, with a Start-menu entry and a program that
+# shows the right picture, and whose uninstaller removes what it put there.
+#   check_windows_build.sh WINDOWS_BUILD DISPLAY_TESTS VERSION
+set -euo pipefail
+build=$(realpath "$1")
+display_tests=$2
+version=$3
+fail() { echo "FAIL: $*" >&2; exit 1; }
+exe="$build/hello-world.exe"
+
+# Windows' own DLLs only: the C++ and GCC runtimes are linked in.
+allowed='^(ADVAPI32|GDI32|KERNEL32|msvcrt|OPENGL32|USER32|WINMM)\.dll$'
+dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
+echo "imports: $(echo $dlls)"
+others=$(grep -viE "$allowed" <<<"$dlls" || true)
+[ -z "$others" ] || fail "hello-world.exe needs DLLs beyond Windows' own: $others"
+
+resources=$(wrestool --list "$exe")
+grep -q -- '--type=14' <<<"$resources" || fail "hello-world.exe has no icon: $resources"
+grep -q -- '--type=16' <<<"$resources" || fail "hello-world.exe has no version resource: $resources"
+strings -el "$exe" | grep -qx "$version" || fail "the version resource does not say $version"
+echo "resources: icon and version $version"
+
+zip="$build/hello-world-$version-win64.zip"
+held=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
+[ "$held" = "hello-world-$version-win64/LICENSE hello-world-$version-win64/README.md hello-world-$version-win64/bin/ hello-world-$version-win64/bin/hello-world.exe " ] ||
+    fail "the zip holds: $held"
+echo "zip: $held"
+
+export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
+wine=/usr/lib/wine/wine64
+drive_c="$WINEPREFIX/drive_c"
+target='C:\Program Files\Hello World'
+installed="$drive_c/Program Files/Hello World"
+menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Hello World"
+rm -rf "$installed" "$menu"
+env -u DISPLAY "$wine" "$build/hello-world-$version-win64.exe" /S "/D=$target" >/dev/null 2>&1 ||
+    fail "the installer failed"
+/usr/lib/wine/wineserver --wait
+[ -f "$installed/bin/hello-world.exe" ] || fail "the installer put no bin\\hello-world.exe into $target"
+[ -f "$installed/Uninstall.exe" ] || fail "the installer put no uninstaller into $target"
+ls "$menu"/*.lnk >/dev/null 2>&1 || fail "the installer made no Start-menu entry"
+echo "installed: $(cd "$installed" && find . -type f | sort | tr '\n' ' '); Start menu: $(cd "$menu" && ls | tr '\n' ' ')"
+
+HELLO_WORLD_WINDOWS="$build" HELLO_WORLD_PROGRAM_UNDER_TEST="$installed/bin/hello-world.exe" "$display_tests" \
+    --gtest_filter='Desktops/OnEveryDesktop.IsTitledHelloWorldAtGlutsDefaultSizeAndSingleBuffered/Xvfb' ||
+    fail "the installed program does not show the right picture"
+
+# _?= keeps the uninstaller in place, so that it has finished when wine returns.
+env -u DISPLAY "$wine" "$installed/Uninstall.exe" /S "_?=$target" >/dev/null 2>&1 || fail "the uninstaller failed"
+/usr/lib/wine/wineserver --wait
+left=$(cd "$installed" 2>/dev/null && find . -type f ! -name Uninstall.exe | sort | tr '\n' ' ' || true)
+[ -z "$left" ] || fail "the uninstaller left: $left"
+[ ! -e "$menu" ] || fail "the uninstaller left the Start-menu entry: $(ls "$menu")"
+rm -rf "$installed"
+echo "windows build ok"

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Makes the Wine prefix that the Windows build's tests run in, once:
+#   make_wine_prefix.sh PREFIX
+# Its Windows side gets a DISPLAY of its own, as a real Windows process has:
+# freeglut takes DISPLAY for a Windows display device, and Wine would hand it
+# the Unix one.
+set -euo pipefail
+WINEPREFIX=$(realpath -m "$1")
+export WINEPREFIX WINEDEBUG=-all
+wine=/usr/lib/wine/wine64
+[ -f "$WINEPREFIX/.made-for-hello-world" ] && exit 0
+rm -rf "$WINEPREFIX"
+env -u DISPLAY "$wine" wineboot --init >/dev/null 2>&1
+env -u DISPLAY "$wine" reg add 'HKCU\Environment' /v DISPLAY /t REG_SZ /d '\\.\DISPLAY1' /f >/dev/null 2>&1
+/usr/lib/wine/wineserver --wait
+touch "$WINEPREFIX/.made-for-hello-world"
+echo "made the Wine prefix $WINEPREFIX"
