@@ -2,6 +2,7 @@
 #include "program_on_display.hpp"
 
 #include "expected_picture.hpp"
+#include "wine.hpp"
 
 #include <cstdlib>
 #include <iterator>
@@ -28,8 +29,8 @@ xprobe::EnvironmentChanges ProgramOnDisplay::programEnvironment(const std::strin
     xprobe::EnvironmentChanges environment{{"DISPLAY", displayName}};
     if (const auto windows = windowsBuild()) {
         // A prefix of the tests' own, made once by the wine_prefix fixture.
-        environment["WINEPREFIX"] = (*windows / "wineprefix").string();
-        environment["WINEDEBUG"] = "-all";
+        environment = xprobe::wineEnvironment(*windows / "wineprefix");
+        environment["DISPLAY"] = displayName;
     }
     for (const auto& [name, value] : changes) {
         environment[name] = value;
@@ -78,7 +79,7 @@ std::string ProgramOnDisplay::programUnderTest()
 std::vector<std::string> ProgramOnDisplay::programLauncher()
 {
     if (windowsBuild()) {
-        return {"/usr/lib/wine/wine64"};
+        return {xprobe::wineLoader};
     }
     return {};
 }
@@ -169,6 +170,9 @@ void ProgramOnDisplay::spawnProgram(const std::vector<std::string>& arguments,
         return;
     }
     // A launcher such as Wine starts the program by its path and sets its entry 0 itself.
+    if (const auto windows = windowsBuild()) {
+        xprobe::endWineSession(*windows / "wineprefix");
+    }
     std::vector<std::string> command = launcher;
     command.push_back(programUnderTest());
     if (!arguments.empty()) {

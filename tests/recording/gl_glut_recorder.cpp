@@ -19,9 +19,7 @@
 // Any GL or GLUT function not defined here is a link error for the recorded
 // program, which is how the tests know it calls nothing else.
 
-#include <GL/glut.h>
-#include <fcntl.h>
-#include <unistd.h>
+#include <GL/freeglut_std.h>
 
 #include <array>
 #include <bit>
@@ -50,21 +48,17 @@ std::string_view environment(const char* name)
 
 void record(const std::string& line)
 {
-    static const int log = [] {
+    static std::FILE* const log = [] {
         const char* path = std::getenv("HELLO_WORLD_RECORDING");
-        return path == nullptr ? -1 : ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        return path == nullptr ? nullptr : std::fopen(path, "wb");
     }();
-    if (log < 0) {
+    if (log == nullptr) {
         return;
     }
-    const std::string text = line + "\n";
-    for (std::size_t written = 0; written < text.size();) {
-        const ssize_t now = ::write(log, text.data() + written, text.size() - written);
-        if (now <= 0) {
-            return;
-        }
-        written += static_cast<std::size_t>(now);
-    }
+    // Flushed line by line, so that the log survives however the process ends.
+    static_cast<void>(std::fputs(line.c_str(), log));
+    static_cast<void>(std::fputc('\n', log));
+    static_cast<void>(std::fflush(log));
 }
 
 std::string hex(unsigned value, int digits)
@@ -111,6 +105,15 @@ std::string blockName(const void* block)
     return found == blocks().end() ? "unknown block" : "block " + std::to_string(found->second);
 }
 
+// Allocations before the program's static initialisation are the C
+// runtime's own (on Windows it copies the command line in the program's
+// binary): they pass through unrecorded and never fail.
+bool programStarted = false;
+const bool startedUp = [] {
+    programStarted = true;
+    return true;
+}();
+
 int vertexCalls = 0;
 void (*displayCallback)() = nullptr;
 
@@ -120,6 +123,9 @@ extern "C" {
 
 void* __wrap_malloc(std::size_t size)  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 {
+    if (!programStarted) {
+        return __real_malloc(size);
+    }
     if (environment("HELLO_WORLD_RECORDER_FAULT") == "malloc") {
         record("malloc " + std::to_string(size) + " -> null");
         return nullptr;
@@ -133,7 +139,7 @@ void* __wrap_malloc(std::size_t size)  // NOLINT(bugprone-reserved-identifier,ce
 
 void __wrap_free(void* block)  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 {
-    if (block != nullptr) {
+    if (block != nullptr && programStarted) {
         record("free " + blockName(block));
     }
     __real_free(block);
@@ -225,5 +231,21 @@ void glVertex3f(GLfloat x, GLfloat y, GLfloat z)
         throw std::runtime_error("vertex " + std::to_string(vertexCalls) + " refused");
     }
 }
+
+// Windows' GL headers have the program call the entry points through the
+// import table of opengl32.dll: the table's entries point here instead.
+#ifdef _WIN32
+#define HELLO_WORLD_IMPORT_ENTRY(name) decltype(&(name)) __imp_##name = &(name);  // NOLINT
+HELLO_WORLD_IMPORT_ENTRY(glTexParameteri)
+HELLO_WORLD_IMPORT_ENTRY(glTexImage2D)
+HELLO_WORLD_IMPORT_ENTRY(glClear)
+HELLO_WORLD_IMPORT_ENTRY(glEnable)
+HELLO_WORLD_IMPORT_ENTRY(glDisable)
+HELLO_WORLD_IMPORT_ENTRY(glBegin)
+HELLO_WORLD_IMPORT_ENTRY(glEnd)
+HELLO_WORLD_IMPORT_ENTRY(glFlush)
+HELLO_WORLD_IMPORT_ENTRY(glTexCoord2f)
+HELLO_WORLD_IMPORT_ENTRY(glVertex3f)
+#endif
 
 }  // extern "C"

@@ -1,12 +1,39 @@
 // SPDX-License-Identifier: MIT
 #include "recorded_run.hpp"
 
+#include "glut_arguments.hpp"
+#include "wine.hpp"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 
 #include <unistd.h>
+
+namespace {
+
+// The Windows build's folder, when its twin runs under Wine instead.
+const char* windowsBuild()
+{
+    const char* folder = std::getenv("HELLO_WORLD_WINDOWS");
+    return folder != nullptr && *folder != '\0' ? folder : nullptr;
+}
+
+}  // namespace
+
+std::string expectedProgramName(const std::string& invokedPath)
+{
+    // Wine hands a Windows program its own path as entry 0: C:\...\hello-world.exe.
+    return windowsBuild() != nullptr ? "hello-world.exe"
+                                     : std::string{hello_world::lastPathComponent(invokedPath)};
+}
+
+std::string expectedLineEnd()
+{
+    return windowsBuild() != nullptr ? "\r\n" : "\n";
+}
 
 RecordedRun runRecorded(const std::vector<std::string>& arguments,
                         const xprobe::EnvironmentChanges& environment)
@@ -20,7 +47,22 @@ RecordedRun runRecorded(const std::vector<std::string>& arguments,
 
     xprobe::EnvironmentChanges changes = environment;
     changes["HELLO_WORLD_RECORDING"] = logTemplate;
-    xprobe::ChildProcess child{HELLO_WORLD_RECORDED, arguments, changes};
+    std::filesystem::path executable = HELLO_WORLD_RECORDED;
+    std::vector<std::string> command = arguments;
+    if (const char* windows = windowsBuild()) {
+        // Wine starts the Windows twin by its path and sets its entry 0 itself.
+        const std::filesystem::path prefix = std::filesystem::path{windows} / "wineprefix";
+        xprobe::endWineSession(prefix);
+        executable = xprobe::wineLoader;
+        command = {executable.string(), (std::filesystem::path{windows} / "program/recorded/hello-world.exe").string()};
+        if (!arguments.empty()) {
+            command.insert(command.end(), std::next(arguments.begin()), arguments.end());
+        }
+        for (const auto& [name, value] : xprobe::wineEnvironment(prefix)) {
+            changes[name] = value;
+        }
+    }
+    xprobe::ChildProcess child{executable, command, changes};
 
     RecordedRun run;
     run.ending = child.finish(std::chrono::seconds{30});

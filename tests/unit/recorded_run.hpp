@@ -19,6 +19,13 @@ RecordedRun runRecorded(const std::vector<std::string>& arguments,
                         const xprobe::EnvironmentChanges& environment = {});
 
 // The calls the texture set-up makes, block 1 being its texel buffer.
+// The program's name in its glutInit call and failure lines when invoked by
+// this path: its last component natively; under Wine, which invokes the
+// Windows twin by its own path, always hello-world.exe.
+std::string expectedProgramName(const std::string& invokedPath);
+// How a failure line ends: "\n", or "\r\n" on Windows.
+std::string expectedLineEnd();
+
 std::vector<std::string> expectedTextureCalls();
 
 // The 22 calls of one repaint.

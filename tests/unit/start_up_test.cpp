@@ -31,7 +31,7 @@ TEST(StartUp, CallsGlutInOrderWithTheTextureBetweenWindowAndRegistrationThenRepa
     const RecordedRun run = runRecorded({"./hello-world"});
 
     EXPECT_THAT(run.calls, ElementsAreArray(concatenate({
-                               {R"(glutInit 1 "hello-world" null)",
+                               {R"(glutInit 1 ")" + expectedProgramName("./hello-world") + R"(" null)",
                                 R"(glutCreateWindow "Hello World")"},
                                expectedTextureCalls(),
                                {"glutGetWindow -> 1", "glutDisplayFunc callback", "glutMainLoop"},
@@ -84,7 +84,7 @@ struct FailureCase {
     const char* name;
     const char* fault;
     const char* programPath;
-    const char* expectedError;
+    const char* message;
     std::vector<std::string> expectedLastCalls;
 
     friend void PrintTo(const FailureCase& failureCase, std::ostream* out) { *out << failureCase.name; }
@@ -101,7 +101,8 @@ TEST_P(StartUpFailure, WritesOneLineAndExitsWithStatusOneAfterItsLastCall)
                                         {{"HELLO_WORLD_RECORDER_FAULT", failure.fault}});
 
     EXPECT_TRUE(run.ending.exitedWith(1)) << run.ending.describe();
-    EXPECT_EQ(run.standardError, failure.expectedError);
+    EXPECT_EQ(run.standardError,
+              expectedProgramName(failure.programPath) + ": " + failure.message + expectedLineEnd());
     EXPECT_THAT(run.standardOutput, IsEmpty());
     ASSERT_GE(run.calls.size(), failure.expectedLastCalls.size());
     const std::vector<std::string> lastCalls(
@@ -116,17 +117,17 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"TexelBufferCannotBeAllocated",
                     "malloc",
                     "/usr/bin/hello-world",
-                    "hello-world: malloc: resource exhausted (out of memory)\n",
+                    "malloc: resource exhausted (out of memory)",
                     {"glTexParameteri 0x0de1 0x2803 0x2900", "malloc 64 -> null"}},
         FailureCase{"NoCurrentWindow",
                     "no-window",
                     "./%s%n%x%%",
-                    "%s%n%x%%: getCallbackID: no current window\n",
+                    "getCallbackID: no current window",
                     {"free block 1", "glutGetWindow -> 0"}},
         FailureCase{"FaultInsideTheVertexLoop",
                     "vertex-3",
                     "hello-world",
-                    "hello-world: vertex 3 refused\n",
+                    "vertex 3 refused",
                     {"glBegin 0x0007", "glTexCoord2f 0x00000000 0x3f800000",
                      "glVertex3f 0x00000000 0x3f000000 0x00000000",
                      "glTexCoord2f 0x00000000 0x00000000",
