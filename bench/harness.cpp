@@ -31,6 +31,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -155,7 +156,7 @@ private:
     // The child's window once its first correct frame shows, and the probe pixel on it.
     std::pair<Window, Probe> waitForFirstFrame(xprobe::ChildProcess& child)
     {
-        const Window window = clientIn(waitForMappedWindow(child));
+        const Window window = waitForMappedWindow(child);
         const Probe probe = probeOf(window);
         waitForColour(probe, Colour::Blue, child);
         return {window, probe};
@@ -169,7 +170,9 @@ private:
                 XEvent event{};
                 XNextEvent(display_, &event);
                 if (event.type == MapNotify && event.xmap.window != cover_) {
-                    return event.xmap.window;
+                    if (const Window window = titledIn(event.xmap.window); window != 0) {
+                        return window;
+                    }
                 }
             }
             if (!child.running()) {
@@ -182,14 +185,18 @@ private:
         throw std::runtime_error("no window was mapped in time");
     }
 
-    // A window manager maps its frame, with the program's window, the one
-    // that has a name, inside it; without one the mapped window is the program's.
-    Window clientIn(Window mapped)
+    // The window titled "Hello World" among the mapped one and its
+    // descendants, or 0: a window manager maps its frame with the program's
+    // window inside, and some programs (Wine's among them) map other windows too.
+    Window titledIn(Window mapped)
     {
         char* name = nullptr;
         if (XFetchName(display_, mapped, &name) != 0 && name != nullptr) {
+            const bool titled = std::string_view{name} == "Hello World";
             XFree(name);
-            return mapped;
+            if (titled) {
+                return mapped;
+            }
         }
         Window root = 0;
         Window parent = 0;
@@ -198,11 +205,11 @@ private:
         Window found = 0;
         if (XQueryTree(display_, mapped, &root, &parent, &children, &count) != 0) {
             for (unsigned index = 0; index < count && found == 0; ++index) {
-                found = clientIn(children[index]);
+                found = titledIn(children[index]);
             }
             XFree(children);
         }
-        return found != 0 ? found : mapped;
+        return found;
     }
 
     // Read from the screen, as a person sees it, where the X server keeps one
