@@ -20,9 +20,8 @@ void keepStandardStreamsOpen() noexcept;
 // text but neither stops nor kills the process.
 void writeToStandardError(std::initializer_list<std::string_view> pieces) noexcept;
 
-// The platform's part of the above: writes all of the bytes to standard
-// error, resuming after short and interrupted writes, and gives up quietly
-// when the stream takes no more.
-void writeAllToStandardError(const char* data, std::size_t size) noexcept;
+// The platform's part of the above: one write to standard error, its result
+// as the platform's write gives it (the bytes written, or -1 with errno set).
+long writeSomeToStandardError(const char* data, std::size_t size) noexcept;
 
 }  // namespace hello_world

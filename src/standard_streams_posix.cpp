@@ -28,22 +28,12 @@ void keepStandardStreamsOpen() noexcept
     }
 }
 
-void writeAllToStandardError(const char* data, std::size_t size) noexcept
+long writeSomeToStandardError(const char* data, std::size_t size) noexcept
 {
     // A reader that has gone away makes write fail with EPIPE instead of
     // killing the process, which still has its status to report.
     static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
-    while (size > 0) {
-        const ssize_t written = ::write(STDERR_FILENO, data, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
+    return static_cast<long>(::write(STDERR_FILENO, data, size));
 }
 
 }  // namespace hello_world

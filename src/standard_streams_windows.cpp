@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <cerrno>
 #include <climits>
 
 namespace hello_world {
@@ -25,20 +24,10 @@ void keepStandardStreamsOpen() noexcept
     }
 }
 
-void writeAllToStandardError(const char* data, std::size_t size) noexcept
+long writeSomeToStandardError(const char* data, std::size_t size) noexcept
 {
-    while (size > 0) {
-        const unsigned chunk = size > INT_MAX ? static_cast<unsigned>(INT_MAX) : static_cast<unsigned>(size);
-        const int written = ::_write(2, data, chunk);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
+    const unsigned chunk = size > INT_MAX ? static_cast<unsigned>(INT_MAX) : static_cast<unsigned>(size);
+    return ::_write(2, data, chunk);
 }
 
 }  // namespace hello_world
