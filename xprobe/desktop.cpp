@@ -2,6 +2,7 @@
 #include "desktop.hpp"
 
 #include "virtual_display.hpp"
+#include "wait.hpp"
 
 #include <unistd.h>
 
@@ -12,26 +13,11 @@
 #include <filesystem>
 #include <regex>
 #include <stdexcept>
-#include <thread>
 
 namespace xprobe {
 namespace {
 
 constexpr std::chrono::seconds startPatience{60};
-
-// Waits until the condition holds; false when the time ran out first.
-template <typename Condition>
-bool waitUntil(Condition condition, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds{20});
-    }
-    return true;
-}
 
 class XvfbDesktop : public Desktop {
 public:

@@ -48,8 +48,6 @@ public:
     // Whether covering a window destroys its pixels, so that uncovering it
     // needs a repaint: Xwayland keeps a covered window's pixels.
     [[nodiscard]] bool coveringErasesPixels() const { return kind_ != DesktopKind::Weston; }
-    // Whether a window manager frames windows and acts on their state.
-    [[nodiscard]] bool managesWindows() const { return kind_ != DesktopKind::Xvfb; }
 
     // Closes the window the way a user does on this desktop: openbox's close
     // action (wmctrl -c), or a click on the close button of weston's frame.

@@ -2,6 +2,7 @@
 #include "program_on_display.hpp"
 
 #include "expected_picture.hpp"
+#include "wait.hpp"
 #include "wine.hpp"
 
 #include <cstdlib>
@@ -218,14 +219,7 @@ bool ProgramOnDisplay::launch(const std::vector<std::string>& arguments)
 
 bool ProgramOnDisplay::eventually(const std::function<bool()>& condition) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + patience_;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds{10});
-    }
-    return true;
+    return xprobe::waitUntil(condition, patience_);
 }
 
 ::testing::AssertionResult ProgramOnDisplay::endsQuietlyWithStatusZero()
