@@ -46,6 +46,8 @@ esac
 
 missing=()
 for package in "${wanted[@]}"; do
+    # Lists may share a package: name each once.
+    [[ " ${missing[*]} " == *" $package "* ]] && continue
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
         missing+=("$package")
     fi
