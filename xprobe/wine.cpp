@@ -2,18 +2,30 @@
 #include "wine.hpp"
 
 #include <chrono>
+#include <cstdlib>
+#include <iterator>
 
 namespace xprobe {
 
-EnvironmentChanges wineEnvironment(const std::filesystem::path& prefix)
+std::optional<std::filesystem::path> windowsBuildUnderTest()
 {
-    return {{"WINEPREFIX", prefix.string()}, {"WINEDEBUG", "-all"}};
+    const char* folder = std::getenv("HELLO_WORLD_WINDOWS");
+    return folder != nullptr && *folder != '\0' ? std::optional<std::filesystem::path>{folder} : std::nullopt;
 }
 
-void endWineSession(const std::filesystem::path& prefix)
+WineLaunch launchUnderWine(const std::filesystem::path& build, const std::filesystem::path& program,
+                           const std::vector<std::string>& arguments)
 {
-    ChildProcess server{"/usr/lib/wine/wineserver", {"wineserver", "--kill"}, wineEnvironment(prefix)};
+    // A prefix of the tests' own, made once by the wine_prefix fixture.
+    const EnvironmentChanges environment{{"WINEPREFIX", (build / "wineprefix").string()}, {"WINEDEBUG", "-all"}};
+    ChildProcess server{"/usr/lib/wine/wineserver", {"wineserver", "--kill"}, environment};
     server.finish(std::chrono::seconds{30});
+
+    WineLaunch launch{{"/usr/lib/wine/wine64", program.string()}, environment};
+    if (!arguments.empty()) {
+        launch.command.insert(launch.command.end(), std::next(arguments.begin()), arguments.end());
+    }
+    return launch;
 }
 
 }  // namespace xprobe

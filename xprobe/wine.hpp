@@ -5,18 +5,28 @@
 #include "child_process.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace xprobe {
 
-inline const std::string wineLoader = "/usr/lib/wine/wine64";
+// The Windows build's folder (scripts/build-windows.sh) when the tests run
+// its programs under Wine, as HELLO_WORLD_WINDOWS names it; nullopt otherwise.
+std::optional<std::filesystem::path> windowsBuildUnderTest();
 
-// Ends whatever Wine still runs in the prefix, its desktop process included,
-// so that the next Windows program starts a session of its own on the X
-// display it is given, not on the one an earlier program had.
-void endWineSession(const std::filesystem::path& prefix);
+// How to start a Windows program under Wine: the command and its environment.
+struct WineLaunch {
+    std::vector<std::string> command;
+    EnvironmentChanges environment;
+};
 
-// What a Windows program needs in its environment to run in the prefix quietly.
-EnvironmentChanges wineEnvironment(const std::filesystem::path& prefix);
+// Prepares a run of a program of the Windows build in the build's own prefix,
+// with the arguments after entry 0 (Wine hands the program its own path as
+// entry 0). Whatever Wine still runs in the prefix, its desktop process
+// included, is ended first, so that the program starts a session of its own
+// on the X display it is given, not on the one an earlier program had.
+WineLaunch launchUnderWine(const std::filesystem::path& build, const std::filesystem::path& program,
+                           const std::vector<std::string>& arguments);
 
 }  // namespace xprobe

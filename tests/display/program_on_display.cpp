@@ -6,33 +6,16 @@
 #include "wine.hpp"
 
 #include <cstdlib>
-#include <iterator>
-#include <optional>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 std::unique_ptr<xprobe::Desktop> ProgramOnDisplay::desktop_;
-
-namespace {
-
-// The Windows build's folder, when the tests run its hello-world.exe under Wine.
-std::optional<std::filesystem::path> windowsBuild()
-{
-    const char* folder = std::getenv("HELLO_WORLD_WINDOWS");
-    return folder != nullptr && *folder != '\0' ? std::optional<std::filesystem::path>{folder} : std::nullopt;
-}
-
-}  // namespace
 
 xprobe::EnvironmentChanges ProgramOnDisplay::programEnvironment(const std::string& displayName,
                                                                 const xprobe::EnvironmentChanges& changes)
 {
     xprobe::EnvironmentChanges environment{{"DISPLAY", displayName}};
-    if (const auto windows = windowsBuild()) {
-        // A prefix of the tests' own, made once by the wine_prefix fixture.
-        environment = xprobe::wineEnvironment(*windows / "wineprefix");
-        environment["DISPLAY"] = displayName;
-    }
     for (const auto& [name, value] : changes) {
         environment[name] = value;
     }
@@ -71,18 +54,15 @@ std::string ProgramOnDisplay::programUnderTest()
     if (const char* installed = std::getenv("HELLO_WORLD_PROGRAM_UNDER_TEST")) {
         return installed;
     }
-    if (const auto windows = windowsBuild()) {
+    if (const auto windows = xprobe::windowsBuildUnderTest()) {
         return (*windows / "hello-world.exe").string();
     }
     return HELLO_WORLD_PROGRAM;
 }
 
-std::vector<std::string> ProgramOnDisplay::programLauncher()
+bool ProgramOnDisplay::runsUnderWine()
 {
-    if (windowsBuild()) {
-        return {xprobe::wineLoader};
-    }
-    return {};
+    return xprobe::windowsBuildUnderTest().has_value();
 }
 
 void ProgramOnDisplay::SetUp()
@@ -165,21 +145,15 @@ void ProgramOnDisplay::adopt(xprobe::Window window)
 void ProgramOnDisplay::spawnProgram(const std::vector<std::string>& arguments,
                                     const xprobe::EnvironmentChanges& environment)
 {
-    const std::vector<std::string> launcher = programLauncher();
-    if (launcher.empty()) {
-        spawn(programUnderTest(), arguments, environment);
+    if (const auto windows = xprobe::windowsBuildUnderTest()) {
+        xprobe::WineLaunch wine = xprobe::launchUnderWine(*windows, programUnderTest(), arguments);
+        for (const auto& [name, value] : environment) {
+            wine.environment[name] = value;
+        }
+        spawn(wine.command.front(), wine.command, wine.environment);
         return;
     }
-    // A launcher such as Wine starts the program by its path and sets its entry 0 itself.
-    if (const auto windows = windowsBuild()) {
-        xprobe::endWineSession(*windows / "wineprefix");
-    }
-    std::vector<std::string> command = launcher;
-    command.push_back(programUnderTest());
-    if (!arguments.empty()) {
-        command.insert(command.end(), std::next(arguments.begin()), arguments.end());
-    }
-    spawn(launcher.front(), command, environment);
+    spawn(programUnderTest(), arguments, environment);
 }
 
 bool ProgramOnDisplay::launch(const std::vector<std::string>& arguments)

@@ -31,8 +31,8 @@ protected:
     static const std::string& displayName() { return desktop_->displayName(); }
     // The binary under test, and the environment it runs in on a display.
     static std::string programUnderTest();
-    // What starts it: nothing natively, Wine for the Windows build.
-    static std::vector<std::string> programLauncher();
+    // Whether it is the Windows build's, which Wine starts.
+    static bool runsUnderWine();
     static xprobe::EnvironmentChanges programEnvironment(const std::string& displayName,
                                                          const xprobe::EnvironmentChanges& changes = {});
     // Changes that make the program's texel allocation fail, as an exhausted heap would.
@@ -72,7 +72,7 @@ private:
     // Connects the client and starts the command with the program's environment plus the changes.
     void spawn(const std::filesystem::path& executable, const std::vector<std::string>& command,
                const xprobe::EnvironmentChanges& environment);
-    // Spawns the program under test with this argument vector, through its launcher if it has one.
+    // Spawns the program under test with this argument vector, through Wine for the Windows build.
     void spawnProgram(const std::vector<std::string>& arguments, const xprobe::EnvironmentChanges& environment);
     // Takes the found window as the program's, where X hands out its pixels.
     void adopt(xprobe::Window window);

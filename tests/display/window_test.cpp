@@ -19,7 +19,7 @@ TEST_P(OnEveryDesktop, IsTitledHelloWorldAtGlutsDefaultSizeAndSingleBuffered)
     EXPECT_EQ(client().size(window()), (xprobe::Size{300, 300}));
     // Wine chooses the X visual of its windows itself, whatever pixel format
     // the Windows program asked for: only a native window's visual tells.
-    if (programLauncher().empty()) {
+    if (!runsUnderWine()) {
         EXPECT_FALSE(client().isDoubleBuffered(window()));
     }
     EXPECT_TRUE(showsThePicture("first-frame"));

@@ -7,32 +7,21 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <iterator>
+#include <utility>
 #include <sstream>
 
 #include <unistd.h>
 
-namespace {
-
-// The Windows build's folder, when its twin runs under Wine instead.
-const char* windowsBuild()
-{
-    const char* folder = std::getenv("HELLO_WORLD_WINDOWS");
-    return folder != nullptr && *folder != '\0' ? folder : nullptr;
-}
-
-}  // namespace
-
 std::string expectedProgramName(const std::string& invokedPath)
 {
     // Wine hands a Windows program its own path as entry 0: C:\...\hello-world.exe.
-    return windowsBuild() != nullptr ? "hello-world.exe"
+    return xprobe::windowsBuildUnderTest() ? "hello-world.exe"
                                      : std::string{hello_world::lastPathComponent(invokedPath)};
 }
 
 std::string expectedLineEnd()
 {
-    return windowsBuild() != nullptr ? "\r\n" : "\n";
+    return xprobe::windowsBuildUnderTest() ? "\r\n" : "\n";
 }
 
 RecordedRun runRecorded(const std::vector<std::string>& arguments,
@@ -49,18 +38,11 @@ RecordedRun runRecorded(const std::vector<std::string>& arguments,
     changes["HELLO_WORLD_RECORDING"] = logTemplate;
     std::filesystem::path executable = HELLO_WORLD_RECORDED;
     std::vector<std::string> command = arguments;
-    if (const char* windows = windowsBuild()) {
-        // Wine starts the Windows twin by its path and sets its entry 0 itself.
-        const std::filesystem::path prefix = std::filesystem::path{windows} / "wineprefix";
-        xprobe::endWineSession(prefix);
-        executable = xprobe::wineLoader;
-        command = {executable.string(), (std::filesystem::path{windows} / "program/recorded/hello-world.exe").string()};
-        if (!arguments.empty()) {
-            command.insert(command.end(), std::next(arguments.begin()), arguments.end());
-        }
-        for (const auto& [name, value] : xprobe::wineEnvironment(prefix)) {
-            changes[name] = value;
-        }
+    if (const auto windows = xprobe::windowsBuildUnderTest()) {
+        xprobe::WineLaunch wine = xprobe::launchUnderWine(*windows, *windows / "program/recorded/hello-world.exe", arguments);
+        executable = wine.command.front();
+        command = std::move(wine.command);
+        changes.merge(wine.environment);
     }
     xprobe::ChildProcess child{executable, command, changes};
 
