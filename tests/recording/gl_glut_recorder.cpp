@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// A recording stand-in for the GL and GLUT entry points the program uses, and
-// for its heap allocations (linked with -Wl,--wrap=malloc,--wrap=free).
+// A recording stand-in for the GL and GLUT entry points the program uses, for
+// its heap allocations (linked with -Wl,--wrap=malloc,--wrap=free) and for its
+// writes (-Wl,--wrap=write; on Windows the C runtime's _write, through the
+// import table).
 //
 // Every call is appended as one text line to the file named by
 // HELLO_WORLD_RECORDING, the moment it is made, so the log survives however the
@@ -12,6 +14,10 @@
 //   HELLO_WORLD_RECORDER_FAULT=malloc       the program's allocations fail
 //   HELLO_WORLD_RECORDER_FAULT=no-window    glutGetWindow returns 0
 //   HELLO_WORLD_RECORDER_FAULT=vertex-N     the Nth glVertex3f throws std::runtime_error
+//   HELLO_WORLD_RECORDER_WRITES=A,B,...     the program's first writes end as listed, one
+//                                           outcome a write: EINTR or EIO (nothing written,
+//                                           errno set, -1), or N (at most N bytes written);
+//                                           later writes go through whole
 //
 // An exception that escapes the display callback into glutMainLoop is recorded
 // as a fault and aborts the run, since real GLUT, being C, cannot pass it on.
@@ -21,8 +27,10 @@
 
 #include <GL/freeglut_std.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +45,14 @@ extern "C" {
 void* __real_malloc(std::size_t size);  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 void __real_free(void* block);          // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 }
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+extern "C" ssize_t __real_write(int descriptor, const void* data, std::size_t size);  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+#endif
 
 namespace {
 
@@ -73,14 +89,11 @@ std::string enumerant(GLenum value) { return hex(value, 4); }
 std::string bits(GLfloat value) { return hex(std::bit_cast<std::uint32_t>(value), 8); }
 
 // Printable ASCII stays, anything else becomes \xHH, so every byte shows.
-std::string quoted(const char* text)
+std::string quoted(std::string_view text)
 {
-    if (text == nullptr) {
-        return "null";
-    }
     std::string result = "\"";
-    for (const char* c = text; *c != '\0'; ++c) {
-        const auto byte = static_cast<unsigned char>(*c);
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x20 && byte < 0x7f && byte != '"' && byte != '\\') {
             result += static_cast<char>(byte);
         } else {
@@ -90,6 +103,11 @@ std::string quoted(const char* text)
         }
     }
     return result + "\"";
+}
+
+std::string quoted(const char* text)
+{
+    return text == nullptr ? "null" : quoted(std::string_view{text});
 }
 
 // The program's heap blocks, numbered in allocation order.
@@ -116,6 +134,46 @@ const bool startedUp = [] {
 
 int vertexCalls = 0;
 void (*displayCallback)() = nullptr;
+
+// The C runtime's own write, which the program's calls reach after the recording.
+long realWrite(int descriptor, const void* data, std::size_t size)
+{
+#ifdef _WIN32
+    using Write = int(__cdecl*)(int, const void*, unsigned);
+    static const auto write = reinterpret_cast<Write>(  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("msvcrt.dll"), "_write")));
+    return write(descriptor, data, static_cast<unsigned>(size));
+#else
+    return static_cast<long>(__real_write(descriptor, data, size));
+#endif
+}
+
+// The outcome planned for the program's next write: "" lets it go through whole.
+std::string nextPlannedWrite()
+{
+    static std::string_view plan = environment("HELLO_WORLD_RECORDER_WRITES");
+    const std::size_t comma = plan.find(',');
+    std::string outcome{plan.substr(0, comma)};
+    plan = comma == std::string_view::npos ? std::string_view{} : plan.substr(comma + 1);
+    return outcome;
+}
+
+// Every write of the program, with the bytes it offered and what became of them.
+long recordedWrite(int descriptor, const void* data, std::size_t size)
+{
+    std::string line = "write " + std::to_string(descriptor) + " " +
+                       quoted(std::string_view{static_cast<const char*>(data), size}) + " -> ";
+    const std::string outcome = nextPlannedWrite();
+    if (outcome == "EINTR" || outcome == "EIO") {
+        record(line + outcome);
+        errno = outcome == "EINTR" ? EINTR : EIO;
+        return -1;
+    }
+    const std::size_t allowed = outcome.empty() ? size : std::min<std::size_t>(size, std::stoul(outcome));
+    const long written = realWrite(descriptor, data, allowed);
+    record(line + std::to_string(written));
+    return written;
+}
 
 }  // namespace
 
@@ -144,6 +202,13 @@ void __wrap_free(void* block)  // NOLINT(bugprone-reserved-identifier,cert-dcl37
     }
     __real_free(block);
 }
+
+#ifndef _WIN32
+ssize_t __wrap_write(int descriptor, const void* data, std::size_t size)  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+{
+    return static_cast<ssize_t>(recordedWrite(descriptor, data, size));
+}
+#endif
 
 // GLUT's signature: it may rewrite the count.
 void glutInit(int* argc, char** argv)  // NOLINT(readability-non-const-parameter)
@@ -246,6 +311,13 @@ HELLO_WORLD_IMPORT_ENTRY(glEnd)
 HELLO_WORLD_IMPORT_ENTRY(glFlush)
 HELLO_WORLD_IMPORT_ENTRY(glTexCoord2f)
 HELLO_WORLD_IMPORT_ENTRY(glVertex3f)
+
+// The program writes through the C runtime's _write, imported from msvcrt.dll.
+static int __cdecl recordedRuntimeWrite(int descriptor, const void* data, unsigned size)
+{
+    return static_cast<int>(recordedWrite(descriptor, data, size));
+}
+decltype(&_write) __imp__write = &recordedRuntimeWrite;  // NOLINT
 #endif
 
 }  // extern "C"

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The program's whole call stream, from the real main, against the recording
-// stand-in: GLUT sequence, texture set-up, repaints and the three failures.
+// stand-in: GLUT sequence, texture set-up, repaints, the three failures and
+// the writes that carry their line.
 
 #include "recorded_run.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using ::testing::ElementsAreArray;
@@ -22,6 +27,24 @@ std::vector<std::string> concatenate(std::initializer_list<std::vector<std::stri
         all.insert(all.end(), part.begin(), part.end());
     }
     return all;
+}
+
+// How the recorder shows one write of these bytes to standard error and its outcome.
+std::string writeOfTheLine(std::string_view bytes, const std::string& outcome)
+{
+    std::string shown;
+    for (const char c : bytes) {
+        shown += c == '\n' ? std::string{"\\x0a"} : std::string{c};
+    }
+    return "write 2 \"" + shown + "\" -> " + outcome;
+}
+
+std::vector<std::string> writesIn(const std::vector<std::string>& calls)
+{
+    std::vector<std::string> writes;
+    std::copy_if(calls.begin(), calls.end(), std::back_inserter(writes),
+                 [](const std::string& call) { return call.starts_with("write "); });
+    return writes;
 }
 
 }  // namespace
@@ -92,23 +115,26 @@ struct FailureCase {
 
 class StartUpFailure : public ::testing::TestWithParam<FailureCase> {};
 
-// Each failure ends the process with one line and status 1, and nothing of
-// what would have followed it is called.
+// Each failure ends the process with one line, written whole in a single
+// write, and status 1; nothing of what would have followed it is called.
 TEST_P(StartUpFailure, WritesOneLineAndExitsWithStatusOneAfterItsLastCall)
 {
     const FailureCase& failure = GetParam();
     const RecordedRun run = runRecorded({failure.programPath},
                                         {{"HELLO_WORLD_RECORDER_FAULT", failure.fault}});
 
+    const std::string line = expectedProgramName(failure.programPath) + ": " + failure.message + "\n";
     EXPECT_TRUE(run.ending.exitedWith(1)) << run.ending.describe();
     EXPECT_EQ(run.standardError,
               expectedProgramName(failure.programPath) + ": " + failure.message + expectedLineEnd());
     EXPECT_THAT(run.standardOutput, IsEmpty());
-    ASSERT_GE(run.calls.size(), failure.expectedLastCalls.size());
+    std::vector<std::string> expectedLastCalls = failure.expectedLastCalls;
+    expectedLastCalls.push_back(writeOfTheLine(line, std::to_string(line.size())));
+    ASSERT_GE(run.calls.size(), expectedLastCalls.size());
     const std::vector<std::string> lastCalls(
-        run.calls.end() - static_cast<std::ptrdiff_t>(failure.expectedLastCalls.size()),
-        run.calls.end());
-    EXPECT_EQ(lastCalls, failure.expectedLastCalls);
+        run.calls.end() - static_cast<std::ptrdiff_t>(expectedLastCalls.size()), run.calls.end());
+    EXPECT_EQ(lastCalls, expectedLastCalls);
+    EXPECT_THAT(writesIn(run.calls), ::testing::SizeIs(1)) << "the line must leave in one write";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -134,4 +160,54 @@ INSTANTIATE_TEST_SUITE_P(
                      "glVertex3f 0x00000000 0x00000000 0x00000000",
                      "glTexCoord2f 0x3f800000 0x00000000",
                      "glVertex3f 0x3f000000 0x00000000 0x00000000", "glEnd"}}),
+    [](const auto& info) { return std::string{info.param.name}; });
+
+// What becomes of the failure line when standard error takes it only in part,
+// or not at all: interrupted and short writes are resumed from where they
+// stopped, so the stream holds the whole line once; any other error, or a
+// write that takes nothing, gives up quietly. The status is 1 either way.
+struct WriteCase {
+    const char* name;
+    const char* plan;
+    // The writes expected, as (offset into the line, outcome); "rest" stands
+    // for the byte count from that offset to the line's end.
+    std::vector<std::pair<std::size_t, std::string>> writes;
+    // How much of the line standard error holds in the end.
+    enum { Whole, Nothing, FirstFiveBytes } arrives;
+
+    friend void PrintTo(const WriteCase& writeCase, std::ostream* out) { *out << writeCase.name; }
+};
+
+class FailureLineWrites : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(FailureLineWrites, ResumeWhereTheStreamLeftOffAndOtherwiseGiveUpWithStatusOne)
+{
+    const WriteCase& writeCase = GetParam();
+    const RecordedRun run = runRecorded({"hello-world"}, {{"HELLO_WORLD_RECORDER_FAULT", "malloc"},
+                                                          {"HELLO_WORLD_RECORDER_WRITES", writeCase.plan}});
+
+    const std::string message = expectedProgramName("hello-world") + ": malloc: resource exhausted (out of memory)";
+    const std::string line = message + "\n";
+    std::vector<std::string> expectedWrites;
+    for (const auto& [offset, outcome] : writeCase.writes) {
+        expectedWrites.push_back(writeOfTheLine(std::string_view{line}.substr(offset),
+                                                outcome == "rest" ? std::to_string(line.size() - offset) : outcome));
+    }
+    EXPECT_THAT(writesIn(run.calls), ElementsAreArray(expectedWrites));
+    const std::array<std::string, 3> arrived{message + expectedLineEnd(), "", line.substr(0, 5)};
+    EXPECT_EQ(run.standardError, arrived.at(writeCase.arrives));
+    EXPECT_TRUE(run.ending.exitedWith(1)) << run.ending.describe();
+    EXPECT_THAT(run.standardOutput, IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailureLineWrites,
+    ::testing::Values(
+        WriteCase{"InterruptedBeforeAnything", "EINTR", {{0, "EINTR"}, {0, "rest"}}, WriteCase::Whole},
+        WriteCase{"ShortTwice", "10,1", {{0, "10"}, {10, "1"}, {11, "rest"}}, WriteCase::Whole},
+        WriteCase{"InterruptedAfterAShortWrite", "7,EINTR,EINTR",
+                  {{0, "7"}, {7, "EINTR"}, {7, "EINTR"}, {7, "rest"}}, WriteCase::Whole},
+        WriteCase{"AnIOError", "EIO", {{0, "EIO"}}, WriteCase::Nothing},
+        WriteCase{"AnIOErrorAfterAShortWrite", "5,EIO", {{0, "5"}, {5, "EIO"}}, WriteCase::FirstFiveBytes},
+        WriteCase{"NothingTaken", "0", {{0, "0"}}, WriteCase::Nothing}),
     [](const auto& info) { return std::string{info.param.name}; });
