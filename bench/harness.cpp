@@ -7,6 +7,7 @@
 #include "child_process.hpp"
 #include "desktop.hpp"
 #include "desktop_client.hpp"
+#include "wait.hpp"
 
 #include <CLI/CLI.hpp>
 #include <X11/Xlib.h>
@@ -244,15 +245,17 @@ private:
                                       : red == 255 && green == 255 && blue == 255;
     }
 
+    // Polled every 0.5 ms, for as long as the subject keeps using the CPU.
     void waitForColour(Probe probe, Colour colour, xprobe::ChildProcess& child)
     {
-        const auto deadline = Clock::now() + std::chrono::seconds{120};
-        while (!shows(probe, colour)) {
-            if (Clock::now() > deadline || !child.running()) {
-                throw std::runtime_error(std::string{"the probe pixel never turned "} +
-                                         (colour == Colour::Blue ? "blue" : "white"));
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds{500});
+        bool ended = false;
+        const xprobe::WaitOutcome waited = xprobe::waitWhileActive(
+            [&] { return shows(probe, colour) || (ended = !child.running()); }, child.pid(), xprobe::Patience{},
+            std::chrono::microseconds{500});
+        if (!waited || ended) {
+            throw std::runtime_error(std::string{"the probe pixel never turned "} +
+                                     (colour == Colour::Blue ? "blue" : "white") + ": " +
+                                     (ended ? std::string{"the subject ended"} : waited.account));
         }
     }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "child_process.hpp"
 
+#include "wait.hpp"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -106,17 +108,7 @@ std::string readFile(const std::filesystem::path& path)
 
 long cpuTicks(pid_t pid)
 {
-    const std::string text = readFile("/proc/" + std::to_string(pid) + "/stat");
-    std::istringstream fields{text.substr(text.rfind(')') + 2)};
-    // After the name: state is field 3, utime 14 and stime 15.
-    long ticks = 0;
-    std::string field;
-    for (int number = 3; fields >> field && number <= 15; ++number) {
-        if (number == 14 || number == 15) {
-            ticks += std::stol(field);
-        }
-    }
-    return ticks;
+    return activityOf(pid).ticks;
 }
 
 ChildProcess::ChildProcess(const std::filesystem::path& program,

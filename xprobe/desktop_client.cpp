@@ -219,6 +219,17 @@ Image DesktopClient::capture(Window window)
     return image;
 }
 
+std::optional<Rgb> DesktopClient::pixelAt(Window window, int column, int rowFromTop)
+{
+    XImage* raw = XGetImage(display_, window, column, rowFromTop, 1, 1, AllPlanes, ZPixmap);
+    if (raw == nullptr) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<XImage, ImageDeleter> xImage{raw};
+    const unsigned long value = XGetPixel(raw, 0, 0);
+    return Rgb{channel(value, raw->red_mask), channel(value, raw->green_mask), channel(value, raw->blue_mask)};
+}
+
 Image DesktopClient::waitForPicture(Window window, const std::function<bool(const Image&)>& check,
                                     std::chrono::milliseconds timeout)
 {

@@ -61,6 +61,8 @@ public:
 
     // The window's pixels as the X server holds them now.
     Image capture(Window window);
+    // One pixel of the window, read alone: a cheap look while waiting.
+    std::optional<Rgb> pixelAt(Window window, int column, int rowFromTop);
     // Captures until the picture passes the check, or the timeout ends; returns the last capture.
     Image waitForPicture(Window window, const std::function<bool(const Image&)>& check,
                          std::chrono::milliseconds timeout);

@@ -2,7 +2,10 @@
 // Waiting for something that another process brings about.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace xprobe {
@@ -19,6 +22,74 @@ bool waitUntil(Condition condition, std::chrono::milliseconds timeout)
         std::this_thread::sleep_for(std::chrono::milliseconds{10});
     }
     return true;
+}
+
+// How long to wait for a process to bring something about. A process that
+// keeps using the CPU is slow, not broken, and is waited for up to the
+// bound; one that sits idle while the thing has not come about never will
+// bring it, and is given up on early.
+struct Patience {
+    // Given up on once the process has used no CPU for this long.
+    std::chrono::milliseconds whileIdle{std::chrono::seconds{5}};
+    // Given up on whatever the process does.
+    std::chrono::milliseconds atMost{std::chrono::seconds{180}};
+};
+
+// A process's state letter and CPU use so far, from /proc; state '?' and
+// ticks -1 once it can no longer be read (the process has been reaped).
+struct ProcessActivity {
+    char state = '?';
+    long ticks = -1;
+};
+ProcessActivity activityOf(pid_t pid);
+
+// How a wait ended, and, when it failed, why: the process's state, the CPU it
+// used and how long it was waited for.
+struct WaitOutcome {
+    bool met = false;
+    std::string account;
+
+    explicit operator bool() const { return met; }
+};
+
+// Watches a process's CPU use while a wait goes on, at most every 100 ms, so
+// that a fast-polling wait reads /proc seldom.
+class ActivityWatch {
+public:
+    explicit ActivityWatch(pid_t pid);
+
+    // Whether to go on waiting: the process has used CPU within the idle
+    // limit and the bound is not reached.
+    bool worthWaiting(const Patience& patience);
+    // What the watch saw, for a failed wait's message.
+    [[nodiscard]] std::string account() const;
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    pid_t pid_;
+    Clock::time_point started_ = Clock::now();
+    Clock::time_point lastRead_ = started_;
+    Clock::time_point lastActive_ = started_;
+    ProcessActivity first_;
+    ProcessActivity last_;
+    bool idle_ = false;
+};
+
+// Checks the condition every interval until it holds, for as long as the
+// process is worth waiting for.
+template <typename Condition>
+WaitOutcome waitWhileActive(Condition condition, pid_t pid, const Patience& patience,
+                            std::chrono::microseconds interval = std::chrono::milliseconds{10})
+{
+    ActivityWatch watch{pid};
+    while (!condition()) {
+        if (!watch.worthWaiting(patience)) {
+            return {false, watch.account()};
+        }
+        std::this_thread::sleep_for(interval);
+    }
+    return {true, {}};
 }
 
 }  // namespace xprobe

@@ -3,10 +3,11 @@
 // an SSH forwarding drops or the compositor crashes: the program ends at once
 // through Xlib's own report, with no hang, no signal and no line of its own.
 
-#include "expected_picture.hpp"
 #include "program_on_display.hpp"
 
 #include <gmock/gmock.h>
+
+#include <optional>
 
 // Runs on a desktop of its own, which it then ends.
 class DesktopLost : public ProgramOnDesktop {};
@@ -19,13 +20,17 @@ TEST_P(DesktopLost, EndsTheProgramPromptlyWithXlibsReportAndStatusOne)
     {
         // The client lets go of the server before it goes: Xlib would end this process too.
         xprobe::DesktopClient client{lost->displayName()};
-        const auto window = client.waitForWindow("Hello World", patience);
+        std::optional<xprobe::Window> window;
+        const xprobe::WaitOutcome waited = xprobe::waitWhileActive(
+            [&] {
+                window = client.waitForWindow("Hello World", std::chrono::milliseconds{0});
+                return window.has_value() || !program.running();
+            },
+            program.pid(), patience_);
         ASSERT_TRUE(window) << "no window; the program " << (program.running() ? "still runs" : "ended")
-                            << ", standard error \"" << program.standardError() << "\"";
+                            << " (" << waited.account << "), standard error \"" << program.standardError() << "\"";
         client.moveOnScreen(*window);
-        const auto picture = client.waitForPicture(
-            *window, [](const xprobe::Image& seen) { return compareWithExpected(seen).matches(); }, patience);
-        ASSERT_TRUE(compareWithExpected(picture).matches()) << compareWithExpected(picture).describe();
+        ASSERT_TRUE(showsThePicture(client, *window, program, patience_, "before-the-loss"));
     }
     lost->kill();
 

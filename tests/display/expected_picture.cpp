@@ -34,6 +34,12 @@ constexpr std::array<Quad, 2> quads{{
     {0.85, 0.90, 0.85, 0.90, 3, 1, 2, 0},  // mirrored across its diagonal
 }};
 
+bool withinTolerance(const Rgb& seen, const Rgb& expected, int tolerance)
+{
+    const auto off = [tolerance](int a, int b) { return std::abs(a - b) > tolerance; };
+    return !off(seen.red, expected.red) && !off(seen.green, expected.green) && !off(seen.blue, expected.blue);
+}
+
 double distanceToSegment(double along, double across, double line, double from, double to)
 {
     const double outside = std::max({0.0, from - along, along - to});
@@ -115,9 +121,7 @@ PictureComparison compareWithExpected(const xprobe::Image& picture, int toleranc
             }
             ++comparison.checked;
             const Rgb seen = picture.at(column, row);
-            const auto off = [tolerance](int a, int b) { return std::abs(a - b) > tolerance; };
-            if (off(seen.red, expected->red) || off(seen.green, expected->green) ||
-                off(seen.blue, expected->blue)) {
+            if (!withinTolerance(seen, *expected, tolerance)) {
                 if (comparison.wrong++ == 0) {
                     comparison.firstWrong = "at (" + std::to_string(column) + ", " +
                                             std::to_string(window.height - 1 - row) +
@@ -130,6 +134,27 @@ PictureComparison compareWithExpected(const xprobe::Image& picture, int toleranc
         }
     }
     return comparison;
+}
+
+bool probesShowTheExpectedPicture(xprobe::DesktopClient& client, xprobe::Window window, int tolerance)
+{
+    // As fractions of the window from its lower left.
+    constexpr std::array<std::array<double, 2>, 5> probes{{
+        {0.5625, 0.5625}, {0.6875, 0.5625}, {0.5625, 0.6875}, {0.6875, 0.6875}, {0.25, 0.25}}};
+    const xprobe::Size size = client.size(window);
+    for (const auto& [across, up] : probes) {
+        const int column = static_cast<int>(across * size.width);
+        const int rowFromTop = size.height - 1 - static_cast<int>(up * size.height);
+        const auto expected = expectedColour(column, rowFromTop, size);
+        if (!expected) {
+            continue;
+        }
+        const auto seen = client.pixelAt(window, column, rowFromTop);
+        if (!seen || !withinTolerance(*seen, *expected, tolerance)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string savePicturesForInspection(const xprobe::Image& picture, const std::string& name)

@@ -30,6 +30,11 @@ struct PictureComparison {
 // Each decided pixel must be within the tolerance on every 8-bit channel.
 PictureComparison compareWithExpected(const xprobe::Image& picture, int tolerance = 2);
 
+// A cheap first look, read pixel by pixel from the window: whether the middle
+// of each quarter of the first quad, and the background, show their colours
+// within the same tolerance. Only then is the whole picture worth comparing.
+bool probesShowTheExpectedPicture(xprobe::DesktopClient& client, xprobe::Window window, int tolerance = 2);
+
 // Writes <name>-seen.png and <name>-expected.png for a person to compare,
 // and says where they went.
 std::string savePicturesForInspection(const xprobe::Image& picture, const std::string& name);

@@ -18,9 +18,8 @@ TEST_F(UnderMemcheck, StartFirstFrameResizeCloseLeavesNoErrorAndNoDefiniteLeak)
     GTEST_SKIP() << "memcheck cannot run a program built with AddressSanitizer";
 #endif
     // Alone on this machine the whole run takes some 10 s under memcheck, the
-    // first frame about 5 s; the suite's other tests may triple that. A wait
-    // of 45 s is ample yet keeps a failing step well inside ctest's limit.
-    patience_ = std::chrono::seconds{45};
+    // first frame about 5 s. memcheck keeps the CPU busy all the while, so the
+    // waits go on as long as it does; a run that stalls fails after the idle limit.
     const auto log = std::filesystem::absolute("memcheck-hello-world.log");
     const std::string suppressions = HELLO_WORLD_VALGRIND_SUPPRESSIONS;
     ASSERT_TRUE(startThrough({"/usr/bin/valgrind", "--tool=memcheck", "--leak-check=full",
@@ -29,7 +28,7 @@ TEST_F(UnderMemcheck, StartFirstFrameResizeCloseLeavesNoErrorAndNoDefiniteLeak)
                               "--suppressions=" + suppressions},
                              {HELLO_WORLD_PROGRAM}));
     ASSERT_TRUE(showsThePicture("first-frame"));
-    ASSERT_TRUE(client().resize(window(), {420, 260}, patience_));
+    ASSERT_TRUE(client().resize(window(), {420, 260}, patience));
     ASSERT_TRUE(showsThePicture("resized"));
 
     client().sendDeleteWindow(window());

@@ -2,7 +2,6 @@
 #include "program_on_display.hpp"
 
 #include "expected_picture.hpp"
-#include "wait.hpp"
 #include "wine.hpp"
 
 #include <cstdlib>
@@ -67,6 +66,11 @@ bool ProgramOnDisplay::runsUnderWine()
 
 void ProgramOnDisplay::SetUp()
 {
+    // A Windows program waits, without using CPU of its own, while Wine's
+    // server and desktop process start for it.
+    if (runsUnderWine()) {
+        patience_.whileIdle = std::chrono::seconds{20};
+    }
     if (!desktop_ || desktop_->kind() != desktopKind()) {
         desktop_.reset();
         desktop_ = xprobe::Desktop::start(desktopKind());
@@ -130,12 +134,17 @@ void ProgramOnDisplay::adopt(xprobe::Window window)
         command.insert(command.end(), arguments.begin(), arguments.end());
         spawn(launcher.front(), command, environment);
     }
-    const auto found = client_->waitForWindow("Hello World", patience_);
+    std::optional<xprobe::Window> found;
+    const xprobe::WaitOutcome waited = eventually([this, &found] {
+        found = client_->waitForWindow("Hello World", std::chrono::milliseconds{0});
+        return found.has_value() || !program_->running();
+    });
     if (!found) {
         return ::testing::AssertionFailure()
                << "no viewable window titled \"Hello World\" appeared (windows so titled: "
                << client_->describeWindowsTitled("Hello World") << "); the program "
-               << (program_->running() ? "still runs" : program_->finish(patience_).describe())
+               << (program_->running() ? "still runs (" + waited.account + ")"
+                                       : program_->finish(patience).describe())
                << ", standard error: \"" << program_->standardError() << "\"";
     }
     adopt(*found);
@@ -159,48 +168,62 @@ void ProgramOnDisplay::spawnProgram(const std::vector<std::string>& arguments,
 bool ProgramOnDisplay::launch(const std::vector<std::string>& arguments)
 {
     spawnProgram(arguments, {});
-    const auto deadline = std::chrono::steady_clock::now() + patience_;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (const auto found = client_->waitForWindow("Hello World", std::chrono::milliseconds{50})) {
-            adopt(*found);
-            return true;
-        }
-        if (!program_->running()) {
-            return false;
-        }
+    std::optional<xprobe::Window> found;
+    eventually([this, &found] {
+        found = client_->waitForWindow("Hello World", std::chrono::milliseconds{0});
+        return found.has_value() || !program_->running();
+    });
+    if (found) {
+        adopt(*found);
     }
-    return false;
+    return found.has_value();
 }
 
 ::testing::AssertionResult ProgramOnDisplay::showsThePicture(const std::string& moment)
 {
-    // A program that has ended will show nothing more: no need to wait it out.
-    const xprobe::Image picture = client_->waitForPicture(
-        window_,
-        [this](const xprobe::Image& seen) {
-            return compareWithExpected(seen).matches() || !program_->running();
+    return showsThePicture(*client_, window_, *program_, patience_, moment);
+}
+
+::testing::AssertionResult ProgramOnDisplay::showsThePicture(xprobe::DesktopClient& client, xprobe::Window window,
+                                                             xprobe::ChildProcess& program,
+                                                             const xprobe::Patience& patience,
+                                                             const std::string& moment)
+{
+    // A few probe pixels first, the whole window only once they are right:
+    // while it waits, the test must leave the CPU to the program. A program
+    // that has ended will show nothing more: no need to wait it out.
+    const xprobe::WaitOutcome waited = xprobe::waitWhileActive(
+        [&] {
+            return !program.running() || (probesShowTheExpectedPicture(client, window) &&
+                                          compareWithExpected(client.capture(window)).matches());
         },
-        patience_);
+        program.pid(), patience);
+    const xprobe::Image picture = client.capture(window);
     const PictureComparison comparison = compareWithExpected(picture);
     if (comparison.matches()) {
         return ::testing::AssertionSuccess() << comparison.describe();
     }
     const std::string name =
         std::string{::testing::UnitTest::GetInstance()->current_test_info()->name()} + "-" + moment;
-    return ::testing::AssertionFailure() << moment << ": " << comparison.describe() << "; "
-                                         << savePicturesForInspection(picture, name);
+    return ::testing::AssertionFailure()
+           << moment << ": " << comparison.describe() << "; "
+           << (program.running() ? waited.account
+                                 : "the program " + program.finish(ProgramOnDisplay::patience).describe())
+           << "; " << savePicturesForInspection(picture, name);
 }
 
-bool ProgramOnDisplay::eventually(const std::function<bool()>& condition) const
+xprobe::WaitOutcome ProgramOnDisplay::eventually(const std::function<bool()>& condition)
 {
-    return xprobe::waitUntil(condition, patience_);
+    return xprobe::waitWhileActive(condition, program_->pid(), patience_);
 }
 
 ::testing::AssertionResult ProgramOnDisplay::endsQuietlyWithStatusZero()
 {
-    const auto ending = program_->waitFor(patience_);
+    const xprobe::WaitOutcome waited = eventually([this] { return !program_->running(); });
+    const auto ending = program_->waitFor(std::chrono::milliseconds{0});
     if (!ending) {
-        return ::testing::AssertionFailure() << "the program still runs after the close request";
+        return ::testing::AssertionFailure()
+               << "the program still runs after the close request (" << waited.account << ")";
     }
     const std::string output = program_->standardOutput();
     const std::string error = program_->standardError();

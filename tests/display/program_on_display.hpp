@@ -6,6 +6,7 @@
 #include "child_process.hpp"
 #include "desktop_client.hpp"
 #include "desktop.hpp"
+#include "wait.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 
 class ProgramOnDisplay : public ::testing::Test {
 protected:
+    // How long a step that the X server or a window manager brings about may take.
     static constexpr std::chrono::seconds patience{15};
 
     static void TearDownTestSuite();
@@ -50,11 +52,17 @@ protected:
     bool launch(const std::vector<std::string>& arguments);
 
     // Waits until the window shows the expected picture; otherwise says where it
-    // differs and saves both images as PNG files.
+    // differs, how the program fared meanwhile, and saves both images as PNG files.
     ::testing::AssertionResult showsThePicture(const std::string& moment);
+    // The same for any program's window, seen through any client.
+    static ::testing::AssertionResult showsThePicture(xprobe::DesktopClient& client, xprobe::Window window,
+                                                      xprobe::ChildProcess& program,
+                                                      const xprobe::Patience& patience, const std::string& moment);
 
-    // Waits until the condition holds, as long as patience allows; false if it never did.
-    bool eventually(const std::function<bool()>& condition) const;
+    // Waits until the condition holds, for as long as the program is worth
+    // waiting for: while it keeps using the CPU, within a generous bound, but
+    // no longer once it sits idle (see xprobe::Patience).
+    xprobe::WaitOutcome eventually(const std::function<bool()>& condition);
 
     // After a close request: the process ends with status 0 and has written nothing.
     ::testing::AssertionResult endsQuietlyWithStatusZero();
@@ -63,8 +71,8 @@ protected:
     xprobe::ChildProcess& program() { return *program_; }
     [[nodiscard]] xprobe::Window window() const { return window_; }
 
-    // How long a step may take; slow launchers raise it.
-    std::chrono::milliseconds patience_{patience};
+    // How long to wait on the program; slow launchers raise it.
+    xprobe::Patience patience_;
     // Where the program's standard streams go; output and error are captured by default.
     xprobe::StandardStreams streams_;
 

@@ -102,10 +102,14 @@ TEST_P(WhereCoveringErasesTheWindow, RepaintsTheSamePictureAfterBeingCoveredAndU
     ASSERT_TRUE(covered != before) << "covering the window did not change what it holds";
     client().uncover();
 
-    const xprobe::Image after = client().waitForPicture(
-        window(), [&before](const xprobe::Image& seen) { return seen == before; }, patience);
+    // The repaint is the program's: waited for as long as it is busy.
+    xprobe::Image after;
+    const xprobe::WaitOutcome waited = eventually([&] {
+        after = client().capture(window());
+        return after == before;
+    });
     EXPECT_TRUE(after == before) << "the repaint after uncovering differs: "
-                                 << compareWithExpected(after).describe();
+                                 << compareWithExpected(after).describe() << "; " << waited.account;
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WhereCoveringErasesTheWindow,
@@ -121,14 +125,14 @@ TEST_P(UnderAWindowManager, RepaintsTheWholeWindowWhenMaximizedAndRestored)
     ASSERT_TRUE(showsThePicture("framed"));
 
     client().setMaximized(window(), true);
-    ASSERT_TRUE(eventually([this] {
+    ASSERT_TRUE(xprobe::waitUntil([this] {
         const xprobe::Size now = client().size(window());
         return now.width > 300 && now.height > 300;
-    })) << "the window did not grow when maximized";
+    }, patience)) << "the window did not grow when maximized";
     EXPECT_TRUE(showsThePicture("maximized"));
 
     client().setMaximized(window(), false);
-    ASSERT_TRUE(eventually([this] { return client().size(window()) == xprobe::Size{300, 300}; }))
+    ASSERT_TRUE(xprobe::waitUntil([this] { return client().size(window()) == xprobe::Size{300, 300}; }, patience))
         << "the window did not return to 300x300";
     EXPECT_TRUE(showsThePicture("restored"));
 }
