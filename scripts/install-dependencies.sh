@@ -3,6 +3,7 @@
 # Installs the Debian 12 packages that hello-world needs and this machine lacks.
 #   install-dependencies.sh run    to build and run the program (and its headless screenshot)
 #   install-dependencies.sh windows  to cross-build it for Windows and package it
+#   install-dependencies.sh release  to make a release: the Debian package and the Windows ones
 #   install-dependencies.sh test   to build it and run every test and check, and the benchmark,
 #                                  the Windows build's under Wine included
 # As root it runs apt-get itself, otherwise through sudo; failing both it
@@ -25,6 +26,8 @@ test_packages=(
     desktop-file-utils man-db           # desktop entry and manual page checks
     dpkg-dev file                       # building the .deb (dpkg-shlibdeps)
     lintian appstream icoutils          # package, software-centre metadata and Windows icon checks
+    devscripts                          # hardening-check, on the packaged program
+    diffoscope-minimal                  # shows how two builds of a release differ, should they
 )
 
 windows_packages=(
@@ -33,6 +36,10 @@ windows_packages=(
     librsvg2-bin icoutils               # the icon, gathered into a .ico
     nsis                                # the installer
 )
+release_packages=(
+    git                                 # the source archive, and the commit's time
+    dpkg-dev file                       # building the .deb (dpkg-shlibdeps)
+)
 wine_packages=(
     wine64                              # runs the Windows build in the tests
 )
@@ -40,8 +47,10 @@ wine_packages=(
 case "${1:-}" in
     run) wanted=("${run_packages[@]}") ;;
     windows) wanted=("${windows_packages[@]}") ;;
-    test) wanted=("${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${wine_packages[@]}") ;;
-    *) echo "usage: $0 run|windows|test" >&2; exit 2 ;;
+    release) wanted=("${run_packages[@]}" "${windows_packages[@]}" "${release_packages[@]}") ;;
+    test) wanted=("${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${release_packages[@]}"
+                  "${wine_packages[@]}") ;;
+    *) echo "usage: $0 run|windows|release|test" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -33,11 +33,14 @@ for library in libglut3.12 libopengl0 libglx0 libc6; do
 done
 echo "Depends: $depends"
 
-# Every error and warning tag fails, pedantic ones are shown.
-lintian --pedantic "$deb" >"$scratch/lintian.log" 2>&1 || true
+# Every error and warning tag fails, and so does any hardening tag, even
+# an informational one; pedantic ones are shown.
+lintian --pedantic --display-info "$deb" >"$scratch/lintian.log" 2>&1 || true
 sed -e '/^running with root privileges/d' -e 's/^/lintian: /' "$scratch/lintian.log"
 ! grep -qE '^[EW]: ' "$scratch/lintian.log" || fail "lintian reports errors or warnings"
-echo "lintian: no error and no warning"
+! grep -qE '^[EWIP]: .*(hardening-|binary-has-unneeded-section)' "$scratch/lintian.log" ||
+    fail "lintian finds the binary built or stripped without Debian's hardening"
+echo "lintian: no error, no warning, no hardening tag"
 
 root="$scratch/root"
 id=io.github.hello_world_gl.HelloWorld
@@ -64,6 +67,13 @@ grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/$id.metainfo.x
     fail "the AppStream metadata lacks a release entry for $version"
 zcat "$root/usr/share/doc/hello-world/changelog.Debian.gz" | head -1 | grep -q "^hello-world ($version-1) " ||
     fail "the changelog's first entry is not for $version-1"
+
+# Built as Debian hardens its packages: PIE, stack protector, read-only
+# relocations with immediate binding. Fortify is not required: where every
+# call's bounds are known, the compiler leaves nothing for it to check. Nor is
+# control-flow protection, which the toolchain's own start-up objects lack.
+hardening-check --nofortify --nocfprotection "$root/usr/bin/hello-world" | sed 's/^/hardening-check: /'
+[ "${PIPESTATUS[0]}" -eq 0 ] || fail "the packaged program lacks hardening"
 
 desktop-file-validate "$root/usr/share/applications/$id.desktop" ||
     fail "the desktop entry does not validate"

@@ -20,6 +20,16 @@ echo "imports: $(echo $dlls)"
 others=$(grep -viE "$allowed" <<<"$dlls" || true)
 [ -z "$others" ] || fail "hello-world.exe needs DLLs beyond Windows' own: $others"
 
+# What Windows enforces for a hardened program: ASLR with a high-entropy base
+# and no-execute data; and the stack protector, seen in the unstripped build.
+characteristics=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n '/^DllCharacteristics/,/^SizeOf/p')
+for flag in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; do
+    grep -qw "$flag" <<<"$characteristics" || fail "hello-world.exe lacks $flag: $characteristics"
+done
+x86_64-w64-mingw32-nm "$build/program/hello-world.exe" | grep -qw __stack_chk_fail ||
+    fail "hello-world.exe was built without the stack protector"
+echo "hardening: HIGH_ENTROPY_VA, DYNAMIC_BASE, NX_COMPAT, stack protector"
+
 resources=$(wrestool --list "$exe")
 grep -q -- '--type=14' <<<"$resources" || fail "hello-world.exe has no icon: $resources"
 grep -q -- '--type=16' <<<"$resources" || fail "hello-world.exe has no version resource: $resources"

@@ -1,0 +1,24 @@
+# SPDX-License-Identifier: MIT
+# Compiler and linker hardening for everything this project builds, as
+# Debian builds its own packages (dpkg-buildflags with hardening=+all):
+# position-independent executables, a strong stack protector, stack-clash
+# and control-flow protection, fortified libc calls where the code is
+# optimised, and relocations made read-only with immediate binding. On
+# Windows the stack protector comes from mingw-w64's libssp, which the
+# program links statically; the PE flags that Windows enforces (ASLR with a
+# high-entropy base, no-execute data) are binutils' defaults there.
+include(CheckPIESupported)
+check_pie_supported(LANGUAGES CXX)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+
+add_compile_options(-fstack-protector-strong)
+add_link_options(-fstack-protector-strong)
+if(NOT WIN32)
+    add_compile_options(-fstack-clash-protection -fcf-protection)
+    add_link_options(LINKER:-z,relro LINKER:-z,now)
+    # Fortified calls need the optimiser, and the sanitizers check the same
+    # accesses themselves.
+    if(NOT HELLO_WORLD_SANITIZE)
+        add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+    endif()
+endif()
