@@ -27,7 +27,9 @@ if [ ! -f "$freeglut/install/lib/cmake/FreeGLUT/FreeGLUTConfig.cmake" ]; then
 fi
 
 echo "== hello-world for Windows"
-cmake --preset windows -S "$root" >/dev/null
+# Presets are read from the current folder.
+cd "$root"
+cmake --preset windows >/dev/null
 cmake --build --preset windows --parallel "$jobs"
 cp "$out/program/hello-world.exe" "$out/hello-world.exe"
 (cd "$out/program" && cpack -G ZIP -B "$out" >/dev/null && cpack -G NSIS -B "$out" >/dev/null)
