@@ -7,6 +7,11 @@
 # Windows the stack protector comes from mingw-w64's libssp, which the
 # program links statically; the PE flags that Windows enforces (ASLR with a
 # high-entropy base, no-execute data) are binutils' defaults there.
+# WebAssembly has none of these: its sandbox keeps code and data apart itself.
+if(EMSCRIPTEN)
+    return()
+endif()
+
 include(CheckPIESupported)
 check_pie_supported(LANGUAGES CXX)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)

@@ -3,6 +3,7 @@
 # Installs the Debian 12 packages that hello-world needs and this machine lacks.
 #   install-dependencies.sh run    to build and run the program (and its headless screenshot)
 #   install-dependencies.sh windows  to cross-build it for Windows and package it
+#   install-dependencies.sh web    to build it for web browsers
 #   install-dependencies.sh release  to make a release: the Debian package and the Windows ones
 #   install-dependencies.sh test   to build it and run every test and check, and the benchmark,
 #                                  the Windows build's under Wine included
@@ -40,6 +41,12 @@ release_packages=(
     git                                 # the source archive, and the commit's time
     dpkg-dev file                       # building the .deb (dpkg-shlibdeps)
 )
+web_packages=(
+    cmake make emscripten nodejs        # the program for web browsers
+)
+web_test_packages=(
+    chromium-headless-shell chromium-driver python3-selenium  # the page in a real browser, driven by Selenium
+)
 wine_packages=(
     wine64                              # runs the Windows build in the tests
 )
@@ -47,10 +54,11 @@ wine_packages=(
 case "${1:-}" in
     run) wanted=("${run_packages[@]}") ;;
     windows) wanted=("${windows_packages[@]}") ;;
-    release) wanted=("${run_packages[@]}" "${windows_packages[@]}" "${release_packages[@]}") ;;
-    test) wanted=("${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${release_packages[@]}"
-                  "${wine_packages[@]}") ;;
-    *) echo "usage: $0 run|windows|release|test" >&2; exit 2 ;;
+    web) wanted=("${web_packages[@]}") ;;
+    release) wanted=("${run_packages[@]}" "${windows_packages[@]}" "${web_packages[@]}" "${release_packages[@]}") ;;
+    test) wanted=("${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${web_packages[@]}"
+                  "${web_test_packages[@]}" "${release_packages[@]}" "${wine_packages[@]}") ;;
+    *) echo "usage: $0 run|windows|web|release|test" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Makes a release of the checked-out commit in dist/: the source archive, the
-# Debian package, the Windows zip and installer, and SHA256SUMS over them.
+# Debian package, the Windows zip and installer, the web page's zip, and
+# SHA256SUMS over them.
 # Every file is the same, byte for byte, whoever builds the same commit,
 # wherever and whenever: times come from the commit (SOURCE_DATE_EPOCH),
 # build paths are mapped away, and file modes do not follow the umask.
@@ -47,6 +48,10 @@ cp "$build"/packages/*.deb "$dist/"
 echo "== Windows zip and installer"
 "$root/scripts/build-windows.sh" >/dev/null
 cp "$root/build-windows/hello-world-$version-win64.zip" "$root/build-windows/hello-world-$version-win64.exe" "$dist/"
+
+echo "== Web page"
+"$root/scripts/build-web.sh" >/dev/null
+cp "$root/build-web/hello-world-$version-web.zip" "$dist/"
 
 (cd "$dist" && sha256sum -- * >SHA256SUMS)
 echo "Released in ${dist#"$root/"}/ (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH):"

@@ -36,4 +36,19 @@ void writePng(const Image& image, const std::filesystem::path& path)
     }
 }
 
+Image readPng(const std::filesystem::path& path)
+{
+    png_image description{};
+    description.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&description, path.c_str()) == 0) {
+        throw std::runtime_error("cannot read " + path.string() + ": " + description.message);
+    }
+    description.format = PNG_FORMAT_RGB;
+    Image image{static_cast<int>(description.width), static_cast<int>(description.height)};
+    if (png_image_finish_read(&description, nullptr, image.pixels.data(), 0, nullptr) == 0) {
+        throw std::runtime_error("cannot read " + path.string() + ": " + description.message);
+    }
+    return image;
+}
+
 }  // namespace xprobe

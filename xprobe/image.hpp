@@ -40,5 +40,8 @@ private:
 
 // Writes the image as an 8-bit RGB PNG; throws std::runtime_error on failure.
 void writePng(const Image& image, const std::filesystem::path& path);
+// Reads a PNG as 8-bit RGB, composed on black where it has alpha; throws
+// std::runtime_error on failure.
+Image readPng(const std::filesystem::path& path);
 
 }  // namespace xprobe

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Builds hello-world for web browsers with Emscripten and leaves in
+# build-web/ the page (index.html, page.js, page.css), the program
+# (hello-world.js, hello-world.wasm) and all of it in one zip. A twin of the
+# program with a test-only fault, for the tests, stays in build-web/program.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out="$root/build-web"
+jobs=$(nproc)
+
+"$root/scripts/install-dependencies.sh" web
+# emcc runs its JavaScript tools on node; a node other than Debian's own
+# finds Debian's packages of them only here.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+
+echo "== hello-world for web browsers"
+# Presets are read from the current folder.
+cd "$root"
+cmake --preset web >/dev/null
+cmake --build --preset web --parallel "$jobs"
+for file in index.html page.js page.css icon.svg hello-world.js hello-world.wasm; do
+    cp "$out/program/$file" "$out/$file"
+done
+(cd "$out/program" && cpack -G ZIP -B "$out" >/dev/null)
+rm -rf "$out/_CPack_Packages"
+echo "Built:"
+ls -1 "$out"/index.html "$out"/hello-world.js "$out"/hello-world.wasm "$out"/*.zip | sed "s|^$root/|  |"

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+// Where Emscripten's GLUT and WebGL differ from freeglut on a desktop's
+// OpenGL, these bridges make them meet, so that the program's own code runs
+// in the browser unchanged. Linked with --js-library.
+// Emscripten's GLUT has one window at most, the canvas, and no
+// glutGetWindow: the window is current once the canvas has its context.
+// Given only where no library linked before has one.
+if (!LibraryManager.library.glutGetWindow) {
+  mergeInto(LibraryManager.library, {
+    glutGetWindow: function() {
+      return Module.ctx ? 1 : 0;
+    },
+  });
+}
+
+mergeInto(LibraryManager.library, {
+  // Emscripten's own glutCreateWindow, called by the one below.
+  $helloWorldGlutCreateWindow: LibraryManager.library.glutCreateWindow,
+  $helloWorldGlutCreateWindow__deps: LibraryManager.library.glutCreateWindow__deps,
+
+  // WebGL has no default texture object 0: a texture of its own stands where
+  // the desktop's texture 0 stands, bound once the context exists. And
+  // Emscripten's GLUT has no default reshape: as freeglut does, the viewport
+  // follows the window (here the canvas's frame, which the person can resize),
+  // and the picture is repainted.
+  glutCreateWindow__deps: ['$helloWorldGlutCreateWindow', 'glutPostRedisplay'],
+  glutCreateWindow: function(title) {
+    var window = helloWorldGlutCreateWindow(title);
+    if (window) {
+      GLctx.bindTexture(0x0DE1 /* GL_TEXTURE_2D */, GLctx.createTexture());
+      var canvas = Module['canvas'];
+      new ResizeObserver(function(entries) {
+        var width = Math.round(entries[0].contentRect.width);
+        var height = Math.round(entries[0].contentRect.height);
+        if (width == canvas.width && height == canvas.height) return;
+        canvas.width = width;
+        canvas.height = height;
+        GLctx.viewport(0, 0, width, height);
+        _glutPostRedisplay();
+      }).observe(canvas.parentElement);
+    }
+    return window;
+  },
+
+  // GL_CLAMP is no WebGL wrap mode; with nearest filtering, which never
+  // samples the border, GL_CLAMP_TO_EDGE selects exactly the same texels.
+  glTexParameteri: function(target, name, value) {
+    GLctx.texParameteri(target, name, value == 0x2900 /* GL_CLAMP */ ? 0x812F /* GL_CLAMP_TO_EDGE */ : value);
+  },
+});
