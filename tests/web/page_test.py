@@ -156,26 +156,25 @@ class Failure(PageTest):
         self.program_folder = os.path.join(BUILD, "program", "no-window")
         super().setUp()
         self.open()
-        line = "hello-world: getCallbackID: no current window"
-        self.assertEqual(self.wait_for_failure_line(), line)
-        entries = self.console_entries()
-        self.assertEqual(len(entries), 1, f"the console holds other entries than the line: {entries}")
-        self.assertEqual(entries[0]["level"], "SEVERE")
-        self.assertTrue(entries[0]["message"].endswith(f'"{line}"'), entries[0]["message"])
+        self.assert_shows_once_in_page_and_console("hello-world: getCallbackID: no current window")
 
     def test_a_browser_without_webgl_gets_one_clear_line(self):
         self.browser_arguments = ("--disable-webgl", "--disable-3d-apis")
         super().setUp()
         self.open()
-        line = "hello-world: WebGL is not available in this browser"
-        self.assertEqual(self.wait_for_failure_line(), line)
-        entries = self.console_entries()
-        self.assertEqual(len(entries), 1, f"the console holds other entries than the line: {entries}")
-        self.assertTrue(entries[0]["message"].endswith(f'"{line}"'), entries[0]["message"])
+        self.assert_shows_once_in_page_and_console("hello-world: WebGL is not available in this browser")
 
     def setUp(self):
         # Each case opens its own browser, once it has said how.
         pass
+
+    def assert_shows_once_in_page_and_console(self, line):
+        """The line in the page, and as the console's one entry, an error."""
+        self.assertEqual(self.wait_for_failure_line(), line)
+        entries = self.console_entries()
+        self.assertEqual(len(entries), 1, f"the console holds other entries than the line: {entries}")
+        self.assertEqual(entries[0]["level"], "SEVERE")
+        self.assertTrue(entries[0]["message"].endswith(f'"{line}"'), entries[0]["message"])
 
 
 if __name__ == "__main__":
