@@ -26,8 +26,8 @@ characteristics=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n '/^DllCharacteri
 for flag in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; do
     grep -qw "$flag" <<<"$characteristics" || fail "hello-world.exe lacks $flag: $characteristics"
 done
-x86_64-w64-mingw32-nm "$build/program/hello-world.exe" | grep -qw __stack_chk_fail ||
-    fail "hello-world.exe was built without the stack protector"
+symbols=$(x86_64-w64-mingw32-nm "$build/program/hello-world.exe")
+grep -qw __stack_chk_fail <<<"$symbols" || fail "hello-world.exe was built without the stack protector"
 echo "hardening: HIGH_ENTROPY_VA, DYNAMIC_BASE, NX_COMPAT, stack protector"
 
 resources=$(wrestool --list "$exe")
