@@ -13,7 +13,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
-from page_in_browser import Site, browser, check_picture  # noqa: E402
+from page_in_browser import Site, browser, check_picture, close_browser  # noqa: E402
 
 
 def first_frame_ms(driver, url, picture_check):
@@ -36,12 +36,13 @@ def main():
         first_frame_ms(driver, site.url, picture_check)  # the browser's own first start
         times = [first_frame_ms(driver, site.url, picture_check) for _ in range(runs)]
     finally:
-        driver.quit()
+        version = driver.capabilities.get("browserVersion", "?")
+        close_browser(driver)
         site.close()
     sizes = {name: len(gzip.compress(open(os.path.join(build, name), "rb").read(), 9))
              for name in ("hello-world.js", "hello-world.wasm")}
     total = sum(sizes.values())
-    print(f"browser (headless Chromium {driver.capabilities.get('browserVersion', '?')}, SwiftShader WebGL), "
+    print(f"browser (headless Chromium {version}, SwiftShader WebGL), "
           f"{runs} uncached loads from 127.0.0.1:")
     print(f"  navigation to first correct frame: median {statistics.median(times):.1f} ms "
           f"(min {min(times):.1f}, max {max(times):.1f})")

@@ -63,6 +63,16 @@ def browser(*extra_arguments):
     return driver
 
 
+def close_browser(driver):
+    """Ends the browser and its driver. chromedriver leaves the headless shell
+    running on quit, so the browser is told to close first."""
+    try:
+        driver.execute_cdp_cmd("Browser.close", {})
+    except Exception:  # pylint: disable=broad-except
+        pass  # closing ends the session the command came through
+    driver.quit()
+
+
 def check_picture(driver, picture_check):
     """The picture rule's verdict on the canvas as the browser shows it now:
     whether it is right, and what the checker said."""

@@ -16,7 +16,7 @@ import tempfile
 import time
 import unittest
 
-from page_in_browser import Site, browser, check_picture
+from page_in_browser import Site, browser, check_picture, close_browser
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -46,7 +46,7 @@ class PageTest(unittest.TestCase):
         self.site = Site(self.folder)
         self.addCleanup(self.site.close)
         self.driver = browser(*self.browser_arguments)
-        self.addCleanup(self.driver.quit)
+        self.addCleanup(close_browser, self.driver)
         self.console = []
 
     def open(self, before_start=None):
