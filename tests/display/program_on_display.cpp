@@ -134,12 +134,8 @@ void ProgramOnDisplay::adopt(xprobe::Window window)
         command.insert(command.end(), arguments.begin(), arguments.end());
         spawn(launcher.front(), command, environment);
     }
-    std::optional<xprobe::Window> found;
-    const xprobe::WaitOutcome waited = eventually([this, &found] {
-        found = client_->waitForWindow("Hello World", std::chrono::milliseconds{0});
-        return found.has_value() || !program_->running();
-    });
-    if (!found) {
+    const xprobe::WaitOutcome waited = waitForTheWindow();
+    if (!waited) {
         return ::testing::AssertionFailure()
                << "no viewable window titled \"Hello World\" appeared (windows so titled: "
                << client_->describeWindowsTitled("Hello World") << "); the program "
@@ -147,7 +143,6 @@ void ProgramOnDisplay::adopt(xprobe::Window window)
                                        : program_->finish(patience).describe())
                << ", standard error: \"" << program_->standardError() << "\"";
     }
-    adopt(*found);
     return ::testing::AssertionSuccess();
 }
 
@@ -168,15 +163,21 @@ void ProgramOnDisplay::spawnProgram(const std::vector<std::string>& arguments,
 bool ProgramOnDisplay::launch(const std::vector<std::string>& arguments)
 {
     spawnProgram(arguments, {});
+    return waitForTheWindow().met;
+}
+
+xprobe::WaitOutcome ProgramOnDisplay::waitForTheWindow()
+{
     std::optional<xprobe::Window> found;
-    eventually([this, &found] {
+    xprobe::WaitOutcome waited = eventually([this, &found] {
         found = client_->waitForWindow("Hello World", std::chrono::milliseconds{0});
         return found.has_value() || !program_->running();
     });
+    waited.met = found.has_value();
     if (found) {
         adopt(*found);
     }
-    return found.has_value();
+    return waited;
 }
 
 ::testing::AssertionResult ProgramOnDisplay::showsThePicture(const std::string& moment)

@@ -82,6 +82,9 @@ private:
                const xprobe::EnvironmentChanges& environment);
     // Spawns the program under test with this argument vector, through Wine for the Windows build.
     void spawnProgram(const std::vector<std::string>& arguments, const xprobe::EnvironmentChanges& environment);
+    // Waits while the program is worth waiting for until its window shows, and
+    // adopts it; met only when the window showed.
+    xprobe::WaitOutcome waitForTheWindow();
     // Takes the found window as the program's, where X hands out its pixels.
     void adopt(xprobe::Window window);
 
