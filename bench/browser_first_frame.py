@@ -10,19 +10,15 @@ import gzip
 import os
 import statistics
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
-from page_in_browser import Site, browser, check_picture, close_browser  # noqa: E402
+from page_in_browser import Site, browser, check_picture, close_browser, wait_until  # noqa: E402
 
 
 def first_frame_ms(driver, url, picture_check):
     driver.get(url)
-    deadline = time.monotonic() + 60
-    while not check_picture(driver, picture_check)[0]:
-        if time.monotonic() > deadline:
-            raise SystemExit("the page never showed the right picture")
-        time.sleep(0.05)
+    if not wait_until(lambda: check_picture(driver, picture_check)[0], 60, interval=0.05):
+        raise SystemExit("the page never showed the right picture")
     return driver.execute_script("return window.helloWorldCounts.firstDrawAt;")
 
 

@@ -9,6 +9,7 @@ import http.server
 import subprocess
 import tempfile
 import threading
+import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -81,3 +82,14 @@ def check_picture(driver, picture_check):
         shot.flush()
         result = subprocess.run([picture_check, shot.name], capture_output=True, text=True, check=False)
     return result.returncode == 0, (result.stdout + result.stderr).strip()
+
+
+def wait_until(condition, patience, interval=0.1):
+    """Asks until the condition holds or patience (seconds) runs out; says
+    whether it held."""
+    deadline = time.monotonic() + patience
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(interval)
+    return True

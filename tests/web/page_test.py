@@ -11,12 +11,11 @@ build and HELLO_WORLD_PICTURE_CHECK the checker."""
 
 import os
 import shutil
-import sys
 import tempfile
 import time
 import unittest
 
-from page_in_browser import Site, browser, check_picture, close_browser
+from page_in_browser import Site, browser, check_picture, close_browser, wait_until
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -76,15 +75,16 @@ class PageTest(unittest.TestCase):
             "const failure = document.getElementById('failure'); return failure.hidden ? null : failure.textContent;")
 
     def assert_shows_the_picture(self, size, moment):
-        deadline = time.monotonic() + PATIENCE
-        while True:
+        said = ""
+
+        def shows_it():
+            nonlocal said
             right, said = self.check_picture()
-            if right and self.canvas_size() == size:
-                return
-            if time.monotonic() > deadline:
-                self.fail(f"{moment}: the canvas is {self.canvas_size()}, {size} expected; picture: {said}; "
-                          f"failure line: {self.failure_text()!r}; console: {self.console_entries()}")
-            time.sleep(0.1)
+            return right and self.canvas_size() == size
+
+        if not wait_until(shows_it, PATIENCE):
+            self.fail(f"{moment}: the canvas is {self.canvas_size()}, {size} expected; picture: {said}; "
+                      f"failure line: {self.failure_text()!r}; console: {self.console_entries()}")
 
     def resize_window(self, width, height):
         """As a person dragging the frame's corner would."""
@@ -93,11 +93,8 @@ class PageTest(unittest.TestCase):
             "frame.style.width = arguments[0] + 'px'; frame.style.height = arguments[1] + 'px';", width, height)
 
     def wait_for_failure_line(self):
-        deadline = time.monotonic() + PATIENCE
-        while self.failure_text() is None:
-            if time.monotonic() > deadline:
-                self.fail(f"no failure line showed; console: {self.console_entries()}")
-            time.sleep(0.1)
+        if not wait_until(lambda: self.failure_text() is not None, PATIENCE):
+            self.fail(f"no failure line showed; console: {self.console_entries()}")
         time.sleep(0.5)  # anything that would follow it
         return self.failure_text()
 
@@ -178,4 +175,4 @@ class Failure(PageTest):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1] + sys.argv[1:], verbosity=2)
+    unittest.main(verbosity=2)
