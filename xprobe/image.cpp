@@ -43,6 +43,9 @@ Image readPng(const std::filesystem::path& path)
     if (png_image_begin_read_from_file(&description, path.c_str()) == 0) {
         throw std::runtime_error("cannot read " + path.string() + ": " + description.message);
     }
+    // libpng frees its reader itself when reading fails, but not when the
+    // pixels cannot be allocated; this frees it in every case.
+    const std::unique_ptr<png_image, decltype(&png_image_free)> reader{&description, png_image_free};
     description.format = PNG_FORMAT_RGB;
     Image image{static_cast<int>(description.width), static_cast<int>(description.height)};
     if (png_image_finish_read(&description, nullptr, image.pixels.data(), 0, nullptr) == 0) {
