@@ -3,6 +3,7 @@
 
 #include "display.hpp"
 #include "failure.hpp"
+#include "window_frames.hpp"
 
 #include <GL/freeglut_std.h>
 
@@ -13,7 +14,7 @@ namespace {
 
 void repaint() noexcept
 {
-    runReportingFailure(display);
+    runReportingFailure([] { paintFrame(display); });
 }
 
 }  // namespace

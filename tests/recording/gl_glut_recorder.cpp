@@ -7,6 +7,8 @@
 // Every call is appended as one text line to the file named by
 // HELLO_WORLD_RECORDING, the moment it is made, so the log survives however the
 // process ends. Floats are written as their IEEE-754 bit patterns, enums in hex.
+// Each time glutMainLoop runs the display callback it first records "display
+// callback", so that the log shows which calls each repaint made.
 //
 // Behaviour for the tests, chosen through the environment:
 //   HELLO_WORLD_RECORDER_REPAINTS=N   glutMainLoop runs the display callback N times
@@ -248,6 +250,7 @@ void glutMainLoop()
         // Real GLUT is C: an exception that reaches it crosses frames that
         // cannot pass it on. Here that ends the run as a recorded fault.
         try {
+            record("display callback");
             displayCallback();
         } catch (...) {
             record("fault: an exception escaped the display callback into GLUT");

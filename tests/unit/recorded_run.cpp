@@ -24,6 +24,11 @@ std::string expectedLineEnd()
     return xprobe::windowsBuildUnderTest() ? "\r\n" : "\n";
 }
 
+int paintsOfTheFirstFrame()
+{
+    return xprobe::windowsBuildUnderTest() ? 1 : 2;
+}
+
 RecordedRun runRecorded(const std::vector<std::string>& arguments,
                         const xprobe::EnvironmentChanges& environment)
 {

@@ -30,3 +30,7 @@ std::vector<std::string> expectedTextureCalls();
 
 // The 22 calls of one repaint.
 std::vector<std::string> expectedRepaintCalls();
+// How often the first display callback paints: twice on X11, where the first
+// frame put on the window is what makes Mesa read the window's size; once on
+// Windows.
+int paintsOfTheFirstFrame();

@@ -51,14 +51,22 @@ std::vector<std::string> writesIn(const std::vector<std::string>& calls)
 
 TEST(StartUp, CallsGlutInOrderWithTheTextureBetweenWindowAndRegistrationThenRepaintsIdentically)
 {
-    const RecordedRun run = runRecorded({"./hello-world"});
+    const RecordedRun run = runRecorded({"./hello-world"}, {{"HELLO_WORLD_RECORDER_REPAINTS", "3"}});
 
+    std::vector<std::string> firstFrame;
+    for (int paint = 0; paint < paintsOfTheFirstFrame(); ++paint) {
+        firstFrame = concatenate({firstFrame, expectedRepaintCalls()});
+    }
     EXPECT_THAT(run.calls, ElementsAreArray(concatenate({
                                {R"(glutInit 1 ")" + expectedProgramName("./hello-world") + R"(" null)",
                                 R"(glutCreateWindow "Hello World")"},
                                expectedTextureCalls(),
                                {"glutGetWindow -> 1", "glutDisplayFunc callback", "glutMainLoop"},
+                               {"display callback"},
+                               firstFrame,
+                               {"display callback"},
                                expectedRepaintCalls(),
+                               {"display callback"},
                                expectedRepaintCalls(),
                                {"glutMainLoop returns"},
                            })));

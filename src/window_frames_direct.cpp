@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+// Windows and web browsers: the window's current size is the one drawn at,
+// from the first frame on, so each repaint paints once.
+
+#include "window_frames.hpp"
+
+namespace hello_world {
+
+void paintFrame(void (*paint)())
+{
+    paint();
+}
+
+}  // namespace hello_world
