@@ -23,6 +23,7 @@ test_packages=(
     libgtest-dev libgmock-dev           # unit and display tests
     openbox wmctrl                      # a real window manager and its close request
     weston xwayland                     # a Wayland desktop, serving X programs through Xwayland
+    i3-wm fonts-dejavu-core             # a tiling window manager, and the font it starts with
     valgrind clang-tidy cppcheck        # memcheck, callgrind and static analysis
     desktop-file-utils man-db           # desktop entry and manual page checks
     dpkg-dev file                       # building the .deb (dpkg-shlibdeps)

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <stdexcept>
 
@@ -56,6 +57,77 @@ public:
 
 private:
     ChildProcess windowManager_;
+};
+
+// i3 as a person runs it, less the status bar, and with no borders: each new
+// window fills its tile, here the whole screen, and a floating window takes
+// any size it is given.
+constexpr const char* i3Configuration = R"(# i3 config file (v4)
+font pango:DejaVu Sans Mono 8
+default_border none
+default_floating_border none
+floating_minimum_size -1 x -1
+focus_follows_mouse no
+)";
+
+class I3Desktop : public XvfbDesktop {
+public:
+    I3Desktop() : XvfbDesktop{DesktopKind::I3}
+    {
+        std::string directory = (std::filesystem::temp_directory_path() / "hello-world-i3-XXXXXX").string();
+        if (::mkdtemp(directory.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed for i3's configuration");
+        }
+        directory_ = directory;
+        const std::filesystem::path configuration = directory_ / "config";
+        std::ofstream{configuration} << i3Configuration << "ipc-socket " << (directory_ / "ipc").string() << "\n";
+        windowManager_ = std::make_unique<ChildProcess>(
+            "/usr/bin/i3", std::vector<std::string>{"i3", "-c", configuration.string()},
+            EnvironmentChanges{{"DISPLAY", displayName()}});
+        // i3 names its command socket on the root window and marks it as an
+        // EWMH window manager's once it is ready to manage windows.
+        DesktopClient watcher{displayName()};
+        if (!waitUntil([&watcher] { return watcher.hasWindowManager() && watcher.rootHasProperty("I3_SOCKET_PATH"); },
+                       startPatience)) {
+            throw std::runtime_error("i3 did not come up; it wrote: " + windowManager_->standardError());
+        }
+    }
+
+    ~I3Desktop() override
+    {
+        windowManager_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(directory_, ignored);
+    }
+    I3Desktop(const I3Desktop&) = delete;
+    I3Desktop& operator=(const I3Desktop&) = delete;
+    I3Desktop(I3Desktop&&) = delete;
+    I3Desktop& operator=(I3Desktop&&) = delete;
+
+    bool resize(DesktopClient& client, Window window, Size wanted, std::chrono::milliseconds timeout) override
+    {
+        // A tiled window keeps its tile's size; a person floats it to give it
+        // another, here in the middle of the screen, where all of it shows.
+        return command("[id=" + std::to_string(window) + "] floating enable, resize set " +
+                       std::to_string(wanted.width) + " px " + std::to_string(wanted.height) +
+                       " px, move position center") &&
+               waitUntil([&] { return client.size(window) == wanted; }, timeout);
+    }
+
+    bool closeAsAUser(DesktopClient& /*client*/, Window window, const std::string& /*title*/) override
+    {
+        return command("[id=" + std::to_string(window) + "] kill");
+    }
+
+private:
+    bool command(const std::string& text)
+    {
+        ChildProcess message{"/usr/bin/i3-msg", {"i3-msg", "-q", text}, {{"DISPLAY", displayName()}}};
+        return message.finish(startPatience).exitedWith(0);
+    }
+
+    std::filesystem::path directory_;
+    std::unique_ptr<ChildProcess> windowManager_;
 };
 
 // Removes the lock file and socket of an X display whose owner has gone, as
@@ -186,6 +258,8 @@ std::string nameOf(DesktopKind kind)
         return "Openbox";
     case DesktopKind::Weston:
         return "Weston";
+    case DesktopKind::I3:
+        return "I3";
     }
     return "unknown";
 }
@@ -197,10 +271,17 @@ std::unique_ptr<Desktop> Desktop::start(DesktopKind kind)
         return std::make_unique<OpenboxDesktop>();
     case DesktopKind::Weston:
         return std::make_unique<WestonDesktop>();
+    case DesktopKind::I3:
+        return std::make_unique<I3Desktop>();
     case DesktopKind::Xvfb:
         break;
     }
     return std::make_unique<XvfbDesktop>();
+}
+
+bool Desktop::resize(DesktopClient& client, Window window, Size wanted, std::chrono::milliseconds timeout)
+{
+    return client.resize(window, wanted, timeout);
 }
 
 bool Desktop::closeAsAUser(DesktopClient& /*client*/, Window /*window*/, const std::string& /*title*/)

@@ -18,6 +18,7 @@ enum class DesktopKind {
     Xvfb,     // Xvfb alone: no window manager, no decorations
     Openbox,  // Xvfb with openbox, a classic X window manager
     Weston,   // weston, headless, with Xwayland and weston's own X window manager
+    I3,       // Xvfb with i3, a tiling window manager: each new window fills its tile
 };
 
 std::string nameOf(DesktopKind kind);
@@ -48,9 +49,18 @@ public:
     // Whether covering a window destroys its pixels, so that uncovering it
     // needs a repaint: Xwayland keeps a covered window's pixels.
     [[nodiscard]] bool coveringErasesPixels() const { return kind_ != DesktopKind::Weston; }
+    // Whether the window manager sizes every new window to its tile, whatever
+    // size the program asked for.
+    [[nodiscard]] bool tilesWindows() const { return kind_ == DesktopKind::I3; }
+
+    // Resizes the window the way a person can on this desktop and waits until
+    // it has the size: asking the X server, which the window managers here
+    // honour, or, on a tiling one, floating the window and sizing it there.
+    virtual bool resize(DesktopClient& client, Window window, Size wanted, std::chrono::milliseconds timeout);
 
     // Closes the window the way a user does on this desktop: openbox's close
-    // action (wmctrl -c), or a click on the close button of weston's frame.
+    // action (wmctrl -c), a click on the close button of weston's frame, or
+    // i3's kill command, which its keyboard binding runs.
     // False where there is no such way, or it could not be done.
     virtual bool closeAsAUser(DesktopClient& client, Window window, const std::string& title);
 

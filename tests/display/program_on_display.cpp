@@ -4,6 +4,7 @@
 #include "expected_picture.hpp"
 #include "wine.hpp"
 
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -158,6 +159,31 @@ void ProgramOnDisplay::spawnProgram(const std::vector<std::string>& arguments,
         return;
     }
     spawn(programUnderTest(), arguments, environment);
+}
+
+::testing::AssertionResult ProgramOnDisplay::startHeldBeforeItsFirstFrame()
+{
+    if (runsUnderWine()) {
+        return start();
+    }
+    ::testing::AssertionResult started = start({HELLO_WORLD_PROGRAM}, {{"LD_PRELOAD", HELLO_WORLD_HELD_BEFORE_EVENT_LOOP}});
+    if (!started) {
+        return started;
+    }
+    // Its window shows before the program reaches the event loop, where it stops.
+    const xprobe::WaitOutcome held = eventually([this] { return xprobe::activityOf(program_->pid()).state == 'T'; });
+    if (!held) {
+        return ::testing::AssertionFailure() << "the program did not stop before its event loop (" << held.account
+                                             << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void ProgramOnDisplay::release()
+{
+    if (!runsUnderWine()) {
+        ::kill(program_->pid(), SIGCONT);
+    }
 }
 
 bool ProgramOnDisplay::launch(const std::vector<std::string>& arguments)

@@ -50,6 +50,12 @@ protected:
     // Starts the program and waits until its window shows or it ends by itself;
     // true when the window showed.
     bool launch(const std::vector<std::string>& arguments);
+    // A slow start, made certain: starts the program and holds it as it enters
+    // GLUT's event loop, its window mapped and placed by the window manager but
+    // no frame drawn, until release(). A Windows program under Wine cannot be
+    // held (nothing can be preloaded into it): it starts at its own pace.
+    ::testing::AssertionResult startHeldBeforeItsFirstFrame();
+    void release();
 
     // Waits until the window shows the expected picture; otherwise says where it
     // differs, how the program fared meanwhile, and saves both images as PNG files.

@@ -12,26 +12,40 @@ using xprobe::DesktopKind;
 
 class OnEveryDesktop : public ProgramOnDesktop {};
 
-TEST_P(OnEveryDesktop, IsTitledHelloWorldAtGlutsDefaultSizeAndSingleBuffered)
+// The first frame and the stretching start slowly, as on a slow machine or
+// under emulation: the program is held before its first frame while the
+// window manager places it, and, when stretching, while it is resized.
+
+TEST_P(OnEveryDesktop, IsTitledHelloWorldAtGlutsDefaultSizeOrItsTileAndSingleBuffered)
 {
-    ASSERT_TRUE(start());
+    ASSERT_TRUE(startHeldBeforeItsFirstFrame());
     EXPECT_EQ(client().title(window()), "Hello World");
-    EXPECT_EQ(client().size(window()), (xprobe::Size{300, 300}));
+    const xprobe::Size size = client().size(window());
+    if (desktop().tilesWindows()) {
+        EXPECT_TRUE(size.width > 300 && size.height > 300)
+            << "the tile is " << size.width << "x" << size.height << ", not the whole screen";
+    } else {
+        EXPECT_EQ(size, (xprobe::Size{300, 300}));
+    }
     // Wine chooses the X visual of its windows itself, whatever pixel format
     // the Windows program asked for: only a native window's visual tells.
     if (!runsUnderWine()) {
         EXPECT_FALSE(client().isDoubleBuffered(window()));
     }
+    release();
     EXPECT_TRUE(showsThePicture("first-frame"));
 }
 
 TEST_P(OnEveryDesktop, StretchesThePictureWithTheWindowAndSurvivesATinyOne)
 {
-    ASSERT_TRUE(start());
-    for (const xprobe::Size size : {xprobe::Size{640, 480}, xprobe::Size{123, 457},
-                                     xprobe::Size{2, 2}, xprobe::Size{301, 299}}) {
+    ASSERT_TRUE(startHeldBeforeItsFirstFrame());
+    ASSERT_TRUE(desktop().resize(client(), window(), {640, 480}, patience)) << "before the first frame";
+    release();
+    EXPECT_TRUE(showsThePicture("640x480-before-the-first-frame"));
+
+    for (const xprobe::Size size : {xprobe::Size{123, 457}, xprobe::Size{2, 2}, xprobe::Size{301, 299}}) {
         const std::string moment = std::to_string(size.width) + "x" + std::to_string(size.height);
-        ASSERT_TRUE(client().resize(window(), size, patience)) << moment;
+        ASSERT_TRUE(desktop().resize(client(), window(), size, patience)) << moment;
         EXPECT_TRUE(showsThePicture(moment));
         ASSERT_TRUE(program().running()) << "after resizing to " << moment;
     }
@@ -83,7 +97,8 @@ TEST_P(OnEveryDesktop, ClosesThroughTheWindowManagersDeleteRequest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, OnEveryDesktop,
-                         ::testing::Values(DesktopKind::Xvfb, DesktopKind::Openbox, DesktopKind::Weston),
+                         ::testing::Values(DesktopKind::Xvfb, DesktopKind::Openbox, DesktopKind::Weston,
+                                           DesktopKind::I3),
                          DesktopName{});
 
 // Covering a window erases its pixels on an X server's own screen, so
@@ -115,11 +130,11 @@ TEST_P(WhereCoveringErasesTheWindow, RepaintsTheSamePictureAfterBeingCoveredAndU
 INSTANTIATE_TEST_SUITE_P(Desktops, WhereCoveringErasesTheWindow,
                          ::testing::Values(DesktopKind::Xvfb, DesktopKind::Openbox), DesktopName{});
 
-// What a window manager does to the window: frame it, maximize and restore
-// it, and close it when the user says so.
-class UnderAWindowManager : public ProgramOnDesktop {};
+// What a stacking window manager does to the window: frame it, maximize and
+// restore it.
+class WhereWindowsMaximize : public ProgramOnDesktop {};
 
-TEST_P(UnderAWindowManager, RepaintsTheWholeWindowWhenMaximizedAndRestored)
+TEST_P(WhereWindowsMaximize, RepaintsTheWholeWindowWhenMaximizedAndRestored)
 {
     ASSERT_TRUE(start());
     ASSERT_TRUE(showsThePicture("framed"));
@@ -137,6 +152,12 @@ TEST_P(UnderAWindowManager, RepaintsTheWholeWindowWhenMaximizedAndRestored)
     EXPECT_TRUE(showsThePicture("restored"));
 }
 
+INSTANTIATE_TEST_SUITE_P(Desktops, WhereWindowsMaximize,
+                         ::testing::Values(DesktopKind::Openbox, DesktopKind::Weston), DesktopName{});
+
+// Every window manager lets the user close the window.
+class UnderAWindowManager : public ProgramOnDesktop {};
+
 TEST_P(UnderAWindowManager, ClosesWhenTheUserClosesItOnThisDesktop)
 {
     ASSERT_TRUE(start());
@@ -146,7 +167,8 @@ TEST_P(UnderAWindowManager, ClosesWhenTheUserClosesItOnThisDesktop)
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, UnderAWindowManager,
-                         ::testing::Values(DesktopKind::Openbox, DesktopKind::Weston), DesktopName{});
+                         ::testing::Values(DesktopKind::Openbox, DesktopKind::Weston, DesktopKind::I3),
+                         DesktopName{});
 
 struct InvocationCase {
     const char* name;

@@ -83,7 +83,7 @@ MANWIDTH=80 man -l "$root/usr/share/man/man1/hello-world.1.gz" 2>/dev/null | gre
     fail "the manual page lacks its synopsis"
 
 HELLO_WORLD_PROGRAM_UNDER_TEST="$root/usr/bin/hello-world" "$display_tests" \
-    --gtest_filter='Desktops/OnEveryDesktop.IsTitledHelloWorldAtGlutsDefaultSizeAndSingleBuffered/Xvfb:Desktops/OnEveryDesktop.ClosesThroughTheWindowManagersDeleteRequest/Xvfb' ||
+    --gtest_filter='Desktops/OnEveryDesktop.IsTitledHelloWorldAtGlutsDefaultSizeOrItsTileAndSingleBuffered/Xvfb:Desktops/OnEveryDesktop.ClosesThroughTheWindowManagersDeleteRequest/Xvfb' ||
     fail "the unpacked program does not show the right picture"
 windows_icon="$build/packaging/hello-world.ico"
 [ "$(icotool --list "$windows_icon" | grep -c -- '--icon')" -eq ${#sizes[@]} ] ||

@@ -58,7 +58,7 @@ ls "$menu"/*.lnk >/dev/null 2>&1 || fail "the installer made no Start-menu entry
 echo "installed: $(cd "$installed" && find . -type f | sort | tr '\n' ' '); Start menu: $(cd "$menu" && ls | tr '\n' ' ')"
 
 HELLO_WORLD_WINDOWS="$build" HELLO_WORLD_PROGRAM_UNDER_TEST="$installed/bin/hello-world.exe" "$display_tests" \
-    --gtest_filter='Desktops/OnEveryDesktop.IsTitledHelloWorldAtGlutsDefaultSizeAndSingleBuffered/Xvfb' ||
+    --gtest_filter='Desktops/OnEveryDesktop.IsTitledHelloWorldAtGlutsDefaultSizeOrItsTileAndSingleBuffered/Xvfb' ||
     fail "the installed program does not show the right picture"
 
 # _?= keeps the uninstaller in place, so that it has finished when wine returns.
