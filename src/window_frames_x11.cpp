@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: MIT
-// X11 with Mesa's software renderer (an X server without GPU acceleration:
-// Xvfb, Xwayland on most compositors, a remote or virtual desktop).
+// X11: the first frame is painted twice.
 //
-// Mesa's software path reads the window's size when GLUT first makes the
-// context current, in glutCreateWindow before the window is even mapped, and
-// then only after each frame it puts on the window. A window resized before
-// its first frame is put (a tiling window manager giving it its tile as it
-// maps it, a person resizing a slowly starting program) therefore gets that
-// frame drawn at its old size, with a viewport for its new one: the quads are
-// clipped away. GLUT repaints only when the window system asks, so nothing
-// would ever correct it. Painting the first frame twice mends it: putting the
-// first makes Mesa read the size afresh, and the second is drawn at it.
-// Every later frame is drawn at the size read after the frame before it.
+// Mesa's software renderer, which draws on any X server without GPU
+// acceleration (Xvfb, Xwayland on most compositors, virtual and remote
+// desktops), reads the window's size when GLUT first makes the context
+// current, in glutCreateWindow before the window is even mapped, and after
+// that only once it has put a frame on the window. A window resized in
+// between (a tiling window manager giving it its tile as it maps it, a person
+// resizing a slowly starting program) would get its first frame drawn at its
+// old size, with a viewport for its new one: the quads clipped away. GLUT
+// repaints only when the window system asks, so nothing would correct it.
+// Putting the first frame makes Mesa read the size afresh, and the second
+// paint is drawn at it; every later frame is drawn at the size read after the
+// frame before it. Elsewhere on X11 the second paint only repeats the first.
 
 #include "window_frames.hpp"
 
