@@ -2,8 +2,10 @@
 # Compiler and linker hardening for everything this project builds, as
 # Debian builds its own packages (dpkg-buildflags with hardening=+all):
 # position-independent executables, a strong stack protector, stack-clash
-# and control-flow protection, fortified libc calls where the code is
-# optimised, and relocations made read-only with immediate binding. On
+# protection, control-flow protection where the processor has it (Intel CET
+# on x86, pointer authentication and branch targets on 64-bit ARM; 32-bit
+# ARM has none), fortified libc calls where the code is optimised, and
+# relocations made read-only with immediate binding. On
 # Windows the stack protector comes from mingw-w64's libssp, which the
 # program links statically; the PE flags that Windows enforces (ASLR with a
 # high-entropy base, no-execute data) are binutils' defaults there.
@@ -19,7 +21,12 @@ set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 add_compile_options(-fstack-protector-strong)
 add_link_options(-fstack-protector-strong)
 if(NOT WIN32)
-    add_compile_options(-fstack-clash-protection -fcf-protection)
+    add_compile_options(-fstack-clash-protection)
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$")
+        add_compile_options(-fcf-protection)
+    elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+        add_compile_options(-mbranch-protection=standard)
+    endif()
     add_link_options(LINKER:-z,relro LINKER:-z,now)
     # Fortified calls need the optimiser, and the sanitizers check the same
     # accesses themselves.
