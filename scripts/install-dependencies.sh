@@ -4,6 +4,7 @@
 #   install-dependencies.sh run    to build and run the program (and its headless screenshot)
 #   install-dependencies.sh windows  to cross-build it for Windows and package it
 #   install-dependencies.sh web    to build it for web browsers
+#   install-dependencies.sh arm    to cross-build it for ARM Linux (arm64, armhf) and package it
 #   install-dependencies.sh release  to make a release: the Debian package and the Windows ones
 #   install-dependencies.sh test   to build it and run every test and check, and the benchmark,
 #                                  the Windows build's under Wine included
@@ -38,6 +39,18 @@ windows_packages=(
     librsvg2-bin icoutils               # the icon, gathered into a .ico
     nsis                                # the installer
 )
+# Each ARM architecture's libraries come through multiarch: the same
+# packages as this machine's, for that architecture (the versions must match,
+# so installing them may bring this machine's up to date).
+arm_packages=(
+    cmake make dpkg-dev librsvg2-bin    # toolchain, dpkg-shlibdeps and the icon for the packages
+    crossbuild-essential-arm64 freeglut3-dev:arm64 libgl-dev:arm64 pkg-config:arm64
+    crossbuild-essential-armhf freeglut3-dev:armhf libgl-dev:armhf pkg-config:armhf
+)
+arm_test_packages=(
+    qemu-user-static                    # runs the ARM programs, on this machine's X servers
+    libgl1-mesa-dri:arm64 libgl1-mesa-dri:armhf  # with Mesa's software renderer for each
+)
 release_packages=(
     git                                 # the source archive, and the commit's time
     dpkg-dev file                       # building the .deb (dpkg-shlibdeps)
@@ -56,10 +69,13 @@ case "${1:-}" in
     run) wanted=("${run_packages[@]}") ;;
     windows) wanted=("${windows_packages[@]}") ;;
     web) wanted=("${web_packages[@]}") ;;
-    release) wanted=("${run_packages[@]}" "${windows_packages[@]}" "${web_packages[@]}" "${release_packages[@]}") ;;
+    arm) wanted=("${arm_packages[@]}") ;;
+    release) wanted=("${run_packages[@]}" "${windows_packages[@]}" "${web_packages[@]}" "${arm_packages[@]}"
+                     "${release_packages[@]}") ;;
     test) wanted=("${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${web_packages[@]}"
-                  "${web_test_packages[@]}" "${release_packages[@]}" "${wine_packages[@]}") ;;
-    *) echo "usage: $0 run|windows|web|release|test" >&2; exit 2 ;;
+                  "${web_test_packages[@]}" "${arm_packages[@]}" "${arm_test_packages[@]}"
+                  "${release_packages[@]}" "${wine_packages[@]}") ;;
+    *) echo "usage: $0 run|windows|web|arm|release|test" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -72,16 +88,28 @@ for package in "${wanted[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# Another architecture's packages need that architecture added to dpkg first.
+foreign=()
+for package in "${missing[@]}"; do
+    architecture=${package#*:}
+    [ "$architecture" != "$package" ] || continue
+    [[ " ${foreign[*]} " == *" $architecture "* ]] && continue
+    dpkg --print-foreign-architectures | grep -qx "$architecture" || foreign+=("$architecture")
+done
+
 echo "Installing missing packages: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 if [ "$(id -u)" -eq 0 ]; then
+    for architecture in "${foreign[@]}"; do dpkg --add-architecture "$architecture"; done
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+    for architecture in "${foreign[@]}"; do sudo dpkg --add-architecture "$architecture"; done
     sudo apt-get update -qq
     sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 else
     echo "These packages are missing; install them as root, then run this again:" >&2
+    for architecture in "${foreign[@]}"; do echo "  dpkg --add-architecture $architecture" >&2; done
     echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
     exit 1
 fi

@@ -14,10 +14,14 @@ echo "== The Windows build, whose tests run under Wine with the others"
 echo "== The web build, whose page the tests open in a browser"
 "$root/scripts/build-web.sh"
 
+echo "== The ARM builds, whose programs the tests run under emulation"
+"$root/scripts/build-arm.sh"
+
 echo "== Build and test"
 cmake -S "$root" -B "$root/build" -DBUILD_TESTING=ON -DHELLO_WORLD_XPROBE=ON \
     -DHELLO_WORLD_WARNINGS_AS_ERRORS=ON -DHELLO_WORLD_WINDOWS_BUILD="$root/build-windows" \
-    -DHELLO_WORLD_WEB_BUILD="$root/build-web" >/dev/null
+    -DHELLO_WORLD_WEB_BUILD="$root/build-web" \
+    -DHELLO_WORLD_ARM_BUILDS="$root/build-arm64;$root/build-armhf" >/dev/null
 cmake --build "$root/build" --parallel "$jobs"
 ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j "$jobs"
 

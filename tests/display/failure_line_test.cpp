@@ -110,8 +110,9 @@ TEST_P(FailureLineWhateverTheStreams, EndsWithStatusOneAndTheWholeLineWhereTheSt
         pipe.closeReader();
         streams.error.descriptor = pipe.writer();
     }
-    xprobe::ChildProcess program{programUnderTest(), {"hello-world"},
-                                 programEnvironment(displayName(), texelAllocationFailing()), streams};
+    const auto [executable, command] = programCommand({"hello-world"});
+    xprobe::ChildProcess program{executable, command, programEnvironment(displayName(), texelAllocationFailing()),
+                                 streams};
     pipe.closeWriter();
 
     const xprobe::Ending ending = program.finish(patience);

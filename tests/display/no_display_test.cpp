@@ -3,6 +3,7 @@
 // and the program adds nothing of its own.
 
 #include "child_process.hpp"
+#include "program_on_display.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,7 +20,8 @@ class WithoutAnXServer : public ::testing::TestWithParam<MissingServerCase> {};
 
 TEST_P(WithoutAnXServer, GlutReportsItAndTheProcessExitsWithoutASignal)
 {
-    xprobe::ChildProcess program{HELLO_WORLD_PROGRAM, GetParam().arguments, GetParam().environment};
+    const auto [executable, command] = ProgramOnDisplay::programCommand(GetParam().arguments);
+    xprobe::ChildProcess program{executable, command, GetParam().environment};
     const xprobe::Ending ending = program.finish(std::chrono::seconds{30});
 
     EXPECT_TRUE(ending.exited && ending.status != 0) << ending.describe();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "program_on_display.hpp"
 
+#include "emulation.hpp"
 #include "expected_picture.hpp"
 #include "wine.hpp"
 
@@ -33,9 +34,16 @@ xprobe::EnvironmentChanges ProgramOnDisplay::programEnvironment(const std::strin
     return environment;
 }
 
+std::string ProgramOnDisplay::faultLibrary(const std::filesystem::path& builtHere)
+{
+    const char* crossBuilt = std::getenv("HELLO_WORLD_FAULT_LIBRARIES");
+    return crossBuilt != nullptr && *crossBuilt != '\0' ? (crossBuilt / builtHere.filename()).string()
+                                                        : builtHere.string();
+}
+
 xprobe::EnvironmentChanges ProgramOnDisplay::texelAllocationFailing()
 {
-    xprobe::EnvironmentChanges changes{{"LD_PRELOAD", HELLO_WORLD_FAILING_TEXEL_ALLOCATION}};
+    xprobe::EnvironmentChanges changes{{"LD_PRELOAD", faultLibrary(HELLO_WORLD_FAILING_TEXEL_ALLOCATION)}};
 #ifdef HELLO_WORLD_SANITIZED
     // The program stops half-way through start-up on purpose, with the dynamic
     // linker's allocations passing through the fault library; leaks are
@@ -58,6 +66,15 @@ std::string ProgramOnDisplay::programUnderTest()
         return (*windows / "hello-world.exe").string();
     }
     return HELLO_WORLD_PROGRAM;
+}
+
+std::pair<std::filesystem::path, std::vector<std::string>> ProgramOnDisplay::programCommand(
+    const std::vector<std::string>& arguments)
+{
+    if (const auto emulator = xprobe::emulatorUnderTest()) {
+        return {*emulator, xprobe::commandUnderEmulator(*emulator, programUnderTest(), arguments)};
+    }
+    return {programUnderTest(), arguments};
 }
 
 bool ProgramOnDisplay::runsUnderWine()
@@ -158,7 +175,8 @@ void ProgramOnDisplay::spawnProgram(const std::vector<std::string>& arguments,
         spawn(wine.command.front(), wine.command, wine.environment);
         return;
     }
-    spawn(programUnderTest(), arguments, environment);
+    const auto [executable, command] = programCommand(arguments);
+    spawn(executable, command, environment);
 }
 
 ::testing::AssertionResult ProgramOnDisplay::startHeldBeforeItsFirstFrame()
@@ -166,7 +184,8 @@ void ProgramOnDisplay::spawnProgram(const std::vector<std::string>& arguments,
     if (runsUnderWine()) {
         return start();
     }
-    ::testing::AssertionResult started = start({HELLO_WORLD_PROGRAM}, {{"LD_PRELOAD", HELLO_WORLD_HELD_BEFORE_EVENT_LOOP}});
+    ::testing::AssertionResult started =
+        start({HELLO_WORLD_PROGRAM}, {{"LD_PRELOAD", faultLibrary(HELLO_WORLD_HELD_BEFORE_EVENT_LOOP)}});
     if (!started) {
         return started;
     }

@@ -15,9 +15,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ProgramOnDisplay : public ::testing::Test {
+public:
+    // The executable to start and its argument vector, for the program under
+    // test with these arguments (entry 0 included): the program itself, or the
+    // emulator that runs another processor's build of it.
+    static std::pair<std::filesystem::path, std::vector<std::string>> programCommand(
+        const std::vector<std::string>& arguments);
+
 protected:
     // How long a step that the X server or a window manager brings about may take.
     static constexpr std::chrono::seconds patience{15};
@@ -39,6 +47,9 @@ protected:
                                                          const xprobe::EnvironmentChanges& changes = {});
     // Changes that make the program's texel allocation fail, as an exhausted heap would.
     static xprobe::EnvironmentChanges texelAllocationFailing();
+    // A fault library built for the program under test's processor: the one
+    // built here, or its namesake in HELLO_WORLD_FAULT_LIBRARIES for a cross build.
+    static std::string faultLibrary(const std::filesystem::path& builtHere);
 
     // Starts the program with this argument vector (entry 0 included) and waits for its window.
     ::testing::AssertionResult start(const std::vector<std::string>& arguments = {HELLO_WORLD_PROGRAM},
