@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Makes a release of the checked-out commit in dist/: the source archive, the
-# Debian package, the Windows zip and installer, the web page's zip, and
-# SHA256SUMS over them.
+# Debian packages (amd64, arm64, armhf), the Windows zip and installer, the
+# web page's zip, and SHA256SUMS over them.
 # Every file is the same, byte for byte, whoever builds the same commit,
 # wherever and whenever: times come from the commit (SOURCE_DATE_EPOCH),
 # build paths are mapped away, and file modes do not follow the umask.
@@ -44,6 +44,10 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=O
 cmake --build "$build" --parallel "$jobs" >/dev/null
 (cd "$build" && cpack -G DEB -B "$build/packages" >"$build/cpack.log" 2>&1) || { cat "$build/cpack.log" >&2; exit 1; }
 cp "$build"/packages/*.deb "$dist/"
+
+echo "== Debian packages for ARM: arm64 and armhf"
+"$root/scripts/build-arm.sh" >/dev/null
+cp "$root"/build-arm64/packages/*.deb "$root"/build-armhf/packages/*.deb "$dist/"
 
 echo "== Windows zip and installer"
 "$root/scripts/build-windows.sh" >/dev/null
