@@ -7,6 +7,7 @@
 #include "child_process.hpp"
 #include "desktop.hpp"
 #include "desktop_client.hpp"
+#include "emulation.hpp"
 #include "wait.hpp"
 
 #include <CLI/CLI.hpp>
@@ -65,6 +66,9 @@ struct Options {
     int callgrindRepaints = 50;
     std::filesystem::path markdown;
     xprobe::DesktopKind desktop = xprobe::DesktopKind::Xvfb;
+    // Other processors' builds of the program, as EMULATOR=PROGRAM, whose first
+    // frame under emulation is measured for information.
+    std::vector<std::string> emulated;
 };
 
 // The probe: a pixel inside the first quad's lower-left quarter, which shows
@@ -140,6 +144,22 @@ public:
         }
         figures.peakResidentMiB = static_cast<double>(ending->maxResidentKiB) / 1024.0;
         return figures;
+    }
+
+    // Exec to first correct frame of another processor's build under its
+    // emulator; the window is closed at once.
+    double firstFrameUnderEmulation(const std::filesystem::path& emulator, const std::filesystem::path& program)
+    {
+        XSync(display_, True);
+        const auto started = Clock::now();
+        const std::vector<std::string> command =
+            xprobe::commandUnderEmulator(emulator, program, {program.filename().string()});
+        xprobe::ChildProcess child{emulator, command, {{"DISPLAY", desktop_->displayName()}}};
+        const Window window = waitForFirstFrame(child).first;
+        const double milliseconds = Milliseconds(Clock::now() - started).count();
+        xprobe::sendDeleteWindow(display_, window);
+        child.finish(std::chrono::seconds{30});
+        return milliseconds;
     }
 
     // Instructions executed in the subject's own binary per repaint, by callgrind:
@@ -375,6 +395,15 @@ double median(std::vector<double> values)
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// The median of one figure over a subject's runs.
+double medianOf(const std::vector<Figures>& runs, double Figures::*field)
+{
+    std::vector<double> values;
+    std::transform(runs.begin(), runs.end(), std::back_inserter(values),
+                   [field](const Figures& run) { return run.*field; });
+    return median(values);
+}
+
 std::string fixed(double value, int decimals)
 {
     std::ostringstream text;
@@ -429,6 +458,8 @@ try {
                    "repaints counted under callgrind (0 leaves callgrind out)")
         ->check(CLI::Range(0, 10000))->capture_default_str();
     app.add_option("--markdown", options.markdown, "also write the table to this file");
+    app.add_option("--emulated", options.emulated,
+                   "EMULATOR=PROGRAM: also time another processor's build's first frame under its emulator");
     app.add_option("--desktop", options.desktop, "where the subjects run: Xvfb alone, or weston through Xwayland")
         ->transform(CLI::CheckedTransformer(std::map<std::string, xprobe::DesktopKind>{
                                                 {"xvfb", xprobe::DesktopKind::Xvfb},
@@ -480,10 +511,7 @@ try {
     for (const Row& row : rows) {
         std::array<double, 3> medians{};
         for (std::size_t subject = 0; subject < subjects.size(); ++subject) {
-            std::vector<double> values;
-            std::transform(figures[subject].begin(), figures[subject].end(), std::back_inserter(values),
-                           [&row](const Figures& run) { return run.*row.field; });
-            medians.at(subject) = median(values);
+            medians.at(subject) = medianOf(figures[subject], row.field);
         }
         table << "| " << row.measure << " | " << fixed(medians[0], row.decimals) << " | "
               << fixed(medians[1], row.decimals) << " | " << fixed(medians[2], row.decimals) << " | "
@@ -499,6 +527,23 @@ try {
               << " | " << fixed(instructions[1], 0) << " | " << fixed(instructions[2], 0) << " | "
               << ratio(instructions[0], instructions[1]) << " | " << ratio(instructions[0], instructions[2])
               << " | |\n";
+    }
+
+    for (const std::string& emulated : options.emulated) {
+        const std::size_t separator = emulated.find('=');
+        if (separator == std::string::npos) {
+            throw std::runtime_error("--emulated takes EMULATOR=PROGRAM, not " + emulated);
+        }
+        const std::filesystem::path emulator = emulated.substr(0, separator);
+        const std::filesystem::path program = emulated.substr(separator + 1);
+        std::vector<double> times;
+        for (int run = 0; run < options.runs; ++run) {
+            times.push_back(bench.firstFrameUnderEmulation(emulator, program));
+        }
+        table << "\nFor information: exec to first correct frame under " << emulator.filename().string() << ", "
+              << program.string() << ": median " << fixed(median(times), 1) << " ms over " << options.runs
+              << " runs (the native program's: " << fixed(medianOf(figures[0], &Figures::firstFrameMs), 1)
+              << " ms).\n";
     }
 
     std::cout << table.str();

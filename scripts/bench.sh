@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and benchmarks hello-world against the raw
 # Xlib/GLX floor and the plain C freeglut peer on a private virtual X server.
-# Prints the table and keeps it in bench/results.md; then the web build in
+# Prints the table and keeps it in bench/results.md, with, for information,
+# the ARM builds' first frame under qemu-user; then the web build in
 # headless Chromium: navigation to first correct frame, and transfer size.
 # Extra arguments go to hello-world-bench (--runs, --idle-seconds,
 # --repaints, --callgrind-repaints).
@@ -11,11 +12,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 "$root/scripts/install-dependencies.sh" test
 "$root/scripts/build-web.sh" >/dev/null
+"$root/scripts/build-arm.sh" >/dev/null
 cmake -S "$root" -B "$root/build" -DHELLO_WORLD_XPROBE=ON >/dev/null
 cmake --build "$root/build" --parallel "$(nproc)" >/dev/null
 "$root/build/bench/hello-world-bench" \
     --program "$root/build/hello-world" \
     --floor "$root/build/bench/hello-world-floor" \
     --peer "$root/build/bench/hello-world-peer" \
+    --emulated "/usr/bin/qemu-aarch64-static=$root/build-arm64/hello-world" \
+    --emulated "/usr/bin/qemu-arm-static=$root/build-armhf/hello-world" \
     --markdown "$root/bench/results.md" "$@"
 /usr/bin/python3 "$root/bench/browser_first_frame.py" "$root/build-web" "$root/build/tests/hello-world-picture-check" 10
