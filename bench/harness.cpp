@@ -541,7 +541,7 @@ try {
             times.push_back(bench.firstFrameUnderEmulation(emulator, program));
         }
         table << "\nFor information: exec to first correct frame under " << emulator.filename().string() << ", "
-              << program.string() << ": median " << fixed(median(times), 1) << " ms over " << options.runs
+              << (program.parent_path().filename() / program.filename()).string() << ": median " << fixed(median(times), 1) << " ms over " << options.runs
               << " runs (the native program's: " << fixed(medianOf(figures[0], &Figures::firstFrameMs), 1)
               << " ms).\n";
     }
