@@ -78,13 +78,22 @@ case "${1:-}" in
     *) echo "usage: $0 run|windows|web|arm|release|test" >&2; exit 2 ;;
 esac
 
+# Whether PACKAGE[:ARCHITECTURE] is installed for that architecture, this
+# machine's own where none is named: another architecture's copy of a library
+# (freeglut3-dev:arm64) does not stand in for this machine's.
+native=$(dpkg --print-architecture)
+installed() {
+    local name=${1%%:*} architecture=${1#*:}
+    [ "$architecture" != "$1" ] || architecture=$native
+    dpkg-query -W -f='${Status} ${Architecture}\n' "$name" 2>/dev/null |
+        grep -qE "^install ok installed ($architecture|all)$"
+}
+
 missing=()
 for package in "${wanted[@]}"; do
     # Lists may share a package: name each once.
     [[ " ${missing[*]} " == *" $package "* ]] && continue
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$package")
-    fi
+    installed "$package" || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
