@@ -537,6 +537,7 @@ try {
         const std::filesystem::path emulator = emulated.substr(0, separator);
         const std::filesystem::path program = emulated.substr(separator + 1);
         std::vector<double> times;
+        times.reserve(static_cast<std::size_t>(options.runs));
         for (int run = 0; run < options.runs; ++run) {
             times.push_back(bench.firstFrameUnderEmulation(emulator, program));
         }

@@ -6,12 +6,14 @@
 // the window meanwhile happens before its first frame, on every machine.
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <csignal>
 
 extern "C" void glutMainLoop()
 {
-    std::raise(SIGSTOP);
+    // SIGSTOP can be neither caught nor refused: the process stops here.
+    static_cast<void>(::kill(::getpid(), SIGSTOP));
     using MainLoop = void (*)();
     static const auto next = reinterpret_cast<MainLoop>(dlsym(RTLD_NEXT, "glutMainLoop"));
     next();
