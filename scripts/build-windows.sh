@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Cross-builds hello-world for 64-bit Windows and packages it, leaving in
-# build-windows/: hello-world.exe, a zip (cpack -G ZIP) and an installer
+# build-windows/: hello-world.exe and its twin without a console,
+# hello-worldw.exe, a zip (cpack -G ZIP) and an installer
 # (cpack -G NSIS). freeglut for Windows is built once from Debian's own
 # source package and kept in build-windows/freeglut for later builds.
 set -euo pipefail
@@ -31,8 +32,8 @@ echo "== hello-world for Windows"
 cd "$root"
 cmake --preset windows >/dev/null
 cmake --build --preset windows --parallel "$jobs"
-cp "$out/program/hello-world.exe" "$out/hello-world.exe"
+cp "$out/program/hello-world.exe" "$out/program/hello-worldw.exe" "$out/"
 (cd "$out/program" && cpack -G ZIP -B "$out" >/dev/null && cpack -G NSIS -B "$out" >/dev/null)
 rm -rf "$out/_CPack_Packages"
 echo "Built:"
-ls -1 "$out"/hello-world.exe "$out"/*.zip "$out"/hello-world-*.exe | sed "s|^$root/|  |"
+ls -1 "$out"/hello-world.exe "$out"/hello-worldw.exe "$out"/*.zip "$out"/hello-world-*.exe | sed "s|^$root/|  |"

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "failure.hpp"
 
-#include "standard_streams.hpp"
-
 namespace hello_world {
 namespace {
 
@@ -19,8 +17,7 @@ void setProgramName(std::string_view name)
 
 void exitWithFailure(std::string_view message) noexcept
 {
-    // Written as data, never as a format: a name such as "%s%n" prints as it is.
-    writeToStandardError({programName, ": ", message, "\n"});
+    showFailure(programName, message);
     std::exit(EXIT_FAILURE);
 }
 

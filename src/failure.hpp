@@ -16,6 +16,15 @@ void setProgramName(std::string_view name);
 
 [[noreturn]] void exitWithFailure(std::string_view message) noexcept;
 
+// The kind of program decides how a failure reaches the person: a console
+// program writes "<name>: <message>" on standard error; a Windows program
+// without a console shows the message in a box titled with the name.
+void showFailure(std::string_view name, std::string_view message) noexcept;
+
+// Has GLUT's own fatal errors shown as the program's are, where standard
+// error reaches nobody; a console program leaves them to GLUT.
+void showGlutFailuresAsOwn() noexcept;
+
 // Runs a step to its end and returns EXIT_SUCCESS; whatever it throws ends the process.
 template <typename Step>
 int runReportingFailure(Step&& step) noexcept

@@ -23,6 +23,8 @@ int main(int argc, char** argv)
     setProgramName(programNameOf(argc, argv));
 
     // A failure in any step ends the process: "<name>: <message>", status 1.
+    // Without a console, GLUT's own fatal errors are shown the same way.
+    showGlutFailuresAsOwn();
     return runReportingFailure([argc, argv] {
         // GLUT takes the options it knows from its own copy of the command line,
         // which lives as long as GLUT's event loop runs.

@@ -435,6 +435,29 @@ std::string DesktopClient::describeWindowsTitled(const std::string& title)
     return description.empty() ? "none" : description;
 }
 
+std::string DesktopClient::describeViewableWindowsOfClass(const std::string& className)
+{
+    std::vector<Window> windows;
+    collectWindows(display_, DefaultRootWindow(display_), windows);
+    std::string description;
+    for (const Window window : windows) {
+        XClassHint hint{};
+        if (XGetClassHint(display_, window, &hint) == 0) {
+            continue;
+        }
+        const bool ofTheClass = (hint.res_name != nullptr && className == hint.res_name) ||
+                                (hint.res_class != nullptr && className == hint.res_class);
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        XWindowAttributes attributes{};
+        if (ofTheClass && XGetWindowAttributes(display_, window, &attributes) != 0 &&
+            attributes.map_state == IsViewable) {
+            description += (description.empty() ? "" : ", ") + std::to_string(window) + " \"" + title(window) + "\"";
+        }
+    }
+    return description.empty() ? "none" : description;
+}
+
 bool DesktopClient::hasWindowManager()
 {
     // An EWMH window manager marks the root window with its check window.

@@ -98,6 +98,9 @@ public:
     bool rootHasProperty(const std::string& name);
     // What became of windows with this title: "none", or each one's id and map state.
     std::string describeWindowsTitled(const std::string& title);
+    // The viewable windows whose WM_CLASS names this class: "none", or each
+    // one's id and title.
+    std::string describeViewableWindowsOfClass(const std::string& className);
 
 private:
     void sync();

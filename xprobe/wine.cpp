@@ -13,18 +13,33 @@ std::optional<std::filesystem::path> windowsBuildUnderTest()
     return folder != nullptr && *folder != '\0' ? std::optional<std::filesystem::path>{folder} : std::nullopt;
 }
 
-WineLaunch launchUnderWine(const std::filesystem::path& build, const std::filesystem::path& program,
-                           const std::vector<std::string>& arguments)
+WineLaunch launchBeside(const std::filesystem::path& build, const std::filesystem::path& program,
+                        const std::vector<std::string>& arguments)
 {
     // A prefix of the tests' own, made once by the wine_prefix fixture.
-    const EnvironmentChanges environment{{"WINEPREFIX", (build / "wineprefix").string()}, {"WINEDEBUG", "-all"}};
-    ChildProcess server{"/usr/lib/wine/wineserver", {"wineserver", "--kill"}, environment};
-    server.finish(std::chrono::seconds{30});
-
-    WineLaunch launch{{"/usr/lib/wine/wine64", program.string()}, environment};
+    WineLaunch launch{{"/usr/lib/wine/wine64", program.string()},
+                      {{"WINEPREFIX", (build / "wineprefix").string()}, {"WINEDEBUG", "-all"}}};
     if (!arguments.empty()) {
         launch.command.insert(launch.command.end(), std::next(arguments.begin()), arguments.end());
     }
+    return launch;
+}
+
+WineLaunch launchUnderWine(const std::filesystem::path& build, const std::filesystem::path& program,
+                           const std::vector<std::string>& arguments)
+{
+    WineLaunch launch = launchBeside(build, program, arguments);
+    ChildProcess server{"/usr/lib/wine/wineserver", {"wineserver", "--kill"}, launch.environment};
+    server.finish(std::chrono::seconds{30});
+    return launch;
+}
+
+WineLaunch launchAsTheStartMenuDoes(const std::filesystem::path& build, const std::filesystem::path& target,
+                                    const std::vector<std::string>& arguments)
+{
+    WineLaunch launch = launchUnderWine(build, target, arguments);
+    const std::vector<std::string> start{"start", "/wait", "/unix"};
+    launch.command.insert(std::next(launch.command.begin()), start.begin(), start.end());
     return launch;
 }
 

@@ -29,4 +29,14 @@ struct WineLaunch {
 WineLaunch launchUnderWine(const std::filesystem::path& build, const std::filesystem::path& program,
                            const std::vector<std::string>& arguments);
 
+// The same, started as the Start menu and Explorer start a program or a
+// shortcut (start /wait /unix): with no console of its caller's, and ending
+// with the program's status.
+WineLaunch launchAsTheStartMenuDoes(const std::filesystem::path& build, const std::filesystem::path& target,
+                                    const std::vector<std::string>& arguments);
+
+// Runs a program in the build's prefix beside whatever already runs there.
+WineLaunch launchBeside(const std::filesystem::path& build, const std::filesystem::path& program,
+                        const std::vector<std::string>& arguments);
+
 }  // namespace xprobe

@@ -152,6 +152,11 @@ void ProgramOnDisplay::adopt(xprobe::Window window)
         command.insert(command.end(), arguments.begin(), arguments.end());
         spawn(launcher.front(), command, environment);
     }
+    return windowShows();
+}
+
+::testing::AssertionResult ProgramOnDisplay::windowShows()
+{
     const xprobe::WaitOutcome waited = waitForTheWindow();
     if (!waited) {
         return ::testing::AssertionFailure()
@@ -162,6 +167,20 @@ void ProgramOnDisplay::adopt(xprobe::Window window)
                << ", standard error: \"" << program_->standardError() << "\"";
     }
     return ::testing::AssertionSuccess();
+}
+
+void ProgramOnDisplay::spawnAsTheStartMenuDoes(const std::filesystem::path& target,
+                                               const std::vector<std::string>& arguments)
+{
+    const xprobe::WineLaunch wine =
+        xprobe::launchAsTheStartMenuDoes(xprobe::windowsBuildUnderTest().value(), target, arguments);
+    spawn(wine.command.front(), wine.command, wine.environment);
+}
+
+::testing::AssertionResult ProgramOnDisplay::startAsTheStartMenuDoes(const std::filesystem::path& target)
+{
+    spawnAsTheStartMenuDoes(target, {});
+    return windowShows();
 }
 
 void ProgramOnDisplay::spawnProgram(const std::vector<std::string>& arguments,

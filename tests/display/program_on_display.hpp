@@ -61,6 +61,11 @@ protected:
     // Starts the program and waits until its window shows or it ends by itself;
     // true when the window showed.
     bool launch(const std::vector<std::string>& arguments);
+    // Under Wine: starts a program or a shortcut as the Start menu and
+    // Explorer do (see xprobe::launchAsTheStartMenuDoes), and, for start...,
+    // waits for its "Hello World" window.
+    void spawnAsTheStartMenuDoes(const std::filesystem::path& target, const std::vector<std::string>& arguments);
+    ::testing::AssertionResult startAsTheStartMenuDoes(const std::filesystem::path& target);
     // A slow start, made certain: starts the program and holds it as it enters
     // GLUT's event loop, its window mapped and placed by the window manager but
     // no frame drawn, until release(). A Windows program under Wine cannot be
@@ -102,6 +107,8 @@ private:
     // Waits while the program is worth waiting for until its window shows, and
     // adopts it; met only when the window showed.
     xprobe::WaitOutcome waitForTheWindow();
+    // The same, as a test's verdict that says what became of the program.
+    ::testing::AssertionResult windowShows();
     // Takes the found window as the program's, where X hands out its pixels.
     void adopt(xprobe::Window window);
 

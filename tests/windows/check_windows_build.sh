@@ -2,9 +2,11 @@
 # SPDX-License-Identifier: MIT
 # Checks what scripts/build-windows.sh leaves as a Windows user meets it:
 # an .exe that needs no DLL beyond Windows' own and carries its icon and
-# version, a zip with the program, README and licence, and an installer that
-# installs silently under Wine, with a Start-menu entry and a program that
-# shows the right picture, and whose uninstaller removes what it put there.
+# version, its twin without a console, a zip with both, README and licence,
+# and an installer that installs silently under Wine, with a Start-menu entry
+# that starts the twin, opening the picture's window alone, programs that
+# show the right picture and a failure in a message box, and an uninstaller
+# that removes what it put there.
 #   check_windows_build.sh WINDOWS_BUILD DISPLAY_TESTS VERSION
 set -euo pipefail
 build=$(realpath "$1")
@@ -30,6 +32,14 @@ symbols=$(x86_64-w64-mingw32-nm "$build/program/hello-world.exe")
 grep -qw __stack_chk_fail <<<"$symbols" || fail "hello-world.exe was built without the stack protector"
 echo "hardening: HIGH_ENTROPY_VA, DYNAMIC_BASE, NX_COMPAT, stack protector"
 
+# The console program for terminals and scripts, its twin without a console
+# for the Start menu and Explorer.
+for program in hello-world.exe:3 hello-worldw.exe:2; do
+    subsystem=$(x86_64-w64-mingw32-objdump -p "$build/${program%:*}" | sed -n 's/^Subsystem\s*//p')
+    [ "${subsystem%%[[:space:]]*}" = "0000000${program#*:}" ] || fail "${program%:*} has subsystem $subsystem"
+    echo "${program%:*}: subsystem $subsystem"
+done
+
 resources=$(wrestool --list "$exe")
 grep -q -- '--type=14' <<<"$resources" || fail "hello-world.exe has no icon: $resources"
 grep -q -- '--type=16' <<<"$resources" || fail "hello-world.exe has no version resource: $resources"
@@ -38,7 +48,7 @@ echo "resources: icon and version $version"
 
 zip="$build/hello-world-$version-win64.zip"
 held=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
-[ "$held" = "hello-world-$version-win64/LICENSE hello-world-$version-win64/README.md hello-world-$version-win64/bin/ hello-world-$version-win64/bin/hello-world.exe " ] ||
+[ "$held" = "hello-world-$version-win64/LICENSE hello-world-$version-win64/README.md hello-world-$version-win64/bin/ hello-world-$version-win64/bin/hello-world.exe hello-world-$version-win64/bin/hello-worldw.exe " ] ||
     fail "the zip holds: $held"
 echo "zip: $held"
 
@@ -52,7 +62,9 @@ rm -rf "$installed" "$menu"
 env -u DISPLAY "$wine" "$build/hello-world-$version-win64.exe" /S "/D=$target" >/dev/null 2>&1 ||
     fail "the installer failed"
 /usr/lib/wine/wineserver --wait
-[ -f "$installed/bin/hello-world.exe" ] || fail "the installer put no bin\\hello-world.exe into $target"
+for program in hello-world.exe hello-worldw.exe; do
+    [ -f "$installed/bin/$program" ] || fail "the installer put no bin\\$program into $target"
+done
 [ -f "$installed/Uninstall.exe" ] || fail "the installer put no uninstaller into $target"
 ls "$menu"/*.lnk >/dev/null 2>&1 || fail "the installer made no Start-menu entry"
 echo "installed: $(cd "$installed" && find . -type f | sort | tr '\n' ' '); Start menu: $(cd "$menu" && ls | tr '\n' ' ')"
@@ -60,6 +72,9 @@ echo "installed: $(cd "$installed" && find . -type f | sort | tr '\n' ' '); Star
 HELLO_WORLD_WINDOWS="$build" HELLO_WORLD_PROGRAM_UNDER_TEST="$installed/bin/hello-world.exe" "$display_tests" \
     --gtest_filter='Desktops/OnEveryDesktop.IsTitledHelloWorldAtGlutsDefaultSizeOrItsTileAndSingleBuffered/Xvfb' ||
     fail "the installed program does not show the right picture"
+HELLO_WORLD_WINDOWS="$build" HELLO_WORLD_PROGRAM_UNDER_TEST="$installed/bin/hello-worldw.exe" \
+    HELLO_WORLD_START_MENU_ENTRY="$menu/Hello World.lnk" "$display_tests" --gtest_filter='FromTheStartMenu.*' ||
+    fail "started from the Start menu, the program does not show its picture alone, or its failure in a message box"
 
 # _?= keeps the uninstaller in place, so that it has finished when wine returns.
 env -u DISPLAY "$wine" "$installed/Uninstall.exe" /S "_?=$target" >/dev/null 2>&1 || fail "the uninstaller failed"
