@@ -22,11 +22,17 @@ add_compile_options(-fstack-protector-strong)
 add_link_options(-fstack-protector-strong)
 if(NOT WIN32)
     add_compile_options(-fstack-clash-protection)
-    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$")
-        add_compile_options(-fcf-protection)
-    elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
-        add_compile_options(-mbranch-protection=standard)
-    endif()
+    # The compiler's own target decides, not the machine's: a Raspberry Pi
+    # with a 64-bit kernel under a 32-bit system builds for 32-bit ARM. GCC
+    # takes each flag only for the processors that have the protection.
+    include(CheckCXXCompilerFlag)
+    foreach(flag -fcf-protection -mbranch-protection=standard)
+        string(MAKE_C_IDENTIFIER "HELLO_WORLD_COMPILER_TAKES${flag}" taken)
+        check_cxx_compiler_flag(${flag} ${taken})
+        if(${taken})
+            add_compile_options(${flag})
+        endif()
+    endforeach()
     add_link_options(LINKER:-z,relro LINKER:-z,now)
     # Fortified calls need the optimiser, and the sanitizers check the same
     # accesses themselves.
