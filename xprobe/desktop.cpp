@@ -20,6 +20,17 @@ namespace {
 
 constexpr std::chrono::seconds startPatience{60};
 
+// A new directory of this user's own (mode 0700, as mkdtemp makes it) in the
+// temporary one, named after what it is for.
+std::filesystem::path makePrivateDirectory(const std::string& purpose)
+{
+    std::string directory = (std::filesystem::temp_directory_path() / ("hello-world-" + purpose + "-XXXXXX")).string();
+    if (::mkdtemp(directory.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed for a directory for " + purpose);
+    }
+    return directory;
+}
+
 class XvfbDesktop : public Desktop {
 public:
     XvfbDesktop() : Desktop{DesktopKind::Xvfb} {}
@@ -72,13 +83,8 @@ focus_follows_mouse no
 
 class I3Desktop : public XvfbDesktop {
 public:
-    I3Desktop() : XvfbDesktop{DesktopKind::I3}
+    I3Desktop() : XvfbDesktop{DesktopKind::I3}, directory_{makePrivateDirectory("i3")}
     {
-        std::string directory = (std::filesystem::temp_directory_path() / "hello-world-i3-XXXXXX").string();
-        if (::mkdtemp(directory.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed for i3's configuration");
-        }
-        directory_ = directory;
         const std::filesystem::path configuration = directory_ / "config";
         std::ofstream{configuration} << i3Configuration << "ipc-socket " << (directory_ / "ipc").string() << "\n";
         windowManager_ = std::make_unique<ChildProcess>(
@@ -147,15 +153,9 @@ void removeStaleDisplayFiles(const std::string& number)
 
 class WestonDesktop : public Desktop {
 public:
-    WestonDesktop() : Desktop{DesktopKind::Weston}
+    // weston insists on a runtime directory of its user's own, mode 0700.
+    WestonDesktop() : Desktop{DesktopKind::Weston}, runtimeDirectory_{makePrivateDirectory("weston")}
     {
-        // weston insists on a runtime directory of its user's own, mode 0700,
-        // which is how mkdtemp makes it.
-        std::string directory = (std::filesystem::temp_directory_path() / "hello-world-weston-XXXXXX").string();
-        if (::mkdtemp(directory.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed for weston's runtime directory");
-        }
-        runtimeDirectory_ = directory;
         static std::atomic<int> started{0};
         const std::string socket = "hello-world-" + std::to_string(::getpid()) + "-" + std::to_string(started++);
         const std::filesystem::path log = runtimeDirectory_ / "weston.log";
