@@ -4,7 +4,8 @@
 # Xlib/GLX floor and the plain C freeglut peer on a private virtual X server.
 # Prints the table and keeps it in bench/results.md, with, for information,
 # the ARM builds' first frame under qemu-user; then the web build in
-# headless Chromium: navigation to first correct frame, and transfer size.
+# Chromium, Firefox and WebKit: navigation to first correct frame, and
+# transfer size.
 # Extra arguments go to hello-world-bench (--runs, --idle-seconds,
 # --repaints, --callgrind-repaints).
 set -euo pipefail
@@ -22,4 +23,4 @@ cmake --build "$root/build" --parallel "$(nproc)" >/dev/null
     --emulated "/usr/bin/qemu-aarch64-static=$root/build-arm64/hello-world" \
     --emulated "/usr/bin/qemu-arm-static=$root/build-armhf/hello-world" \
     --markdown "$root/bench/results.md" "$@"
-/usr/bin/python3 "$root/bench/browser_first_frame.py" "$root/build-web" "$root/build/tests/hello-world-picture-check" 10
+node "$root/bench/browser_first_frame.mjs" "$root/build-web" "$root/build/tests/hello-world-picture-check" 10

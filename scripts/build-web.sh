@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Builds hello-world for web browsers with Emscripten and leaves in
 # build-web/ the page (index.html, page.js, page.css), the program
-# (hello-world.js, hello-world.wasm) and all of it in one zip. A twin of the
+# (hello-world.js, its WebAssembly inside) and all of it in one zip. A twin of the
 # program with a test-only fault, for the tests, stays in build-web/program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,10 +19,10 @@ echo "== hello-world for web browsers"
 cd "$root"
 cmake --preset web >/dev/null
 cmake --build --preset web --parallel "$jobs"
-for file in index.html page.js page.css icon.svg hello-world.js hello-world.wasm; do
+for file in index.html page.js page.css icon.svg hello-world.js; do
     cp "$out/program/$file" "$out/$file"
 done
 (cd "$out/program" && cpack -G ZIP -B "$out" >/dev/null)
 rm -rf "$out/_CPack_Packages"
 echo "Built:"
-ls -1 "$out"/index.html "$out"/hello-world.js "$out"/hello-world.wasm "$out"/*.zip | sed "s|^$root/|  |"
+ls -1 "$out"/index.html "$out"/hello-world.js "$out"/*.zip | sed "s|^$root/|  |"

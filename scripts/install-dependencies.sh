@@ -58,8 +58,13 @@ release_packages=(
 web_packages=(
     cmake make emscripten nodejs        # the program for web browsers
 )
+# The page in the three browser engines; their drivers come from npm
+# (tests/web/package.json, pinned by its lock file).
 web_test_packages=(
-    chromium-headless-shell chromium-driver python3-selenium  # the page in a real browser, driven by Selenium
+    nodejs xvfb                         # the tests' runtime, and the display Firefox and WebKit draw on
+    chromium-headless-shell             # Chromium
+    firefox-esr                         # Firefox
+    webkit2gtk-driver                   # WebKit: WebKitGTK's MiniBrowser and its WebDriver
 )
 wine_packages=(
     wine64                              # runs the Windows build in the tests
@@ -89,36 +94,52 @@ installed() {
         grep -qE "^install ok installed ($architecture|all)$"
 }
 
-missing=()
-for package in "${wanted[@]}"; do
-    # Lists may share a package: name each once.
-    [[ " ${missing[*]} " == *" $package "* ]] && continue
-    installed "$package" || missing+=("$package")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# Installs those of the named Debian packages that are missing.
+apt_install() {
+    local wanted=("$@") missing=() foreign=() package architecture
+    for package in "${wanted[@]}"; do
+        # Lists may share a package: name each once.
+        [[ " ${missing[*]} " == *" $package "* ]] && continue
+        installed "$package" || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
 
-# Another architecture's packages need that architecture added to dpkg first.
-foreign=()
-for package in "${missing[@]}"; do
-    architecture=${package#*:}
-    [ "$architecture" != "$package" ] || continue
-    [[ " ${foreign[*]} " == *" $architecture "* ]] && continue
-    dpkg --print-foreign-architectures | grep -qx "$architecture" || foreign+=("$architecture")
-done
+    # Another architecture's packages need that architecture added to dpkg first.
+    for package in "${missing[@]}"; do
+        architecture=${package#*:}
+        [ "$architecture" != "$package" ] || continue
+        [[ " ${foreign[*]} " == *" $architecture "* ]] && continue
+        dpkg --print-foreign-architectures | grep -qx "$architecture" || foreign+=("$architecture")
+    done
 
-echo "Installing missing packages: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-if [ "$(id -u)" -eq 0 ]; then
-    for architecture in "${foreign[@]}"; do dpkg --add-architecture "$architecture"; done
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
-    for architecture in "${foreign[@]}"; do sudo dpkg --add-architecture "$architecture"; done
-    sudo apt-get update -qq
-    sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-else
-    echo "These packages are missing; install them as root, then run this again:" >&2
-    for architecture in "${foreign[@]}"; do echo "  dpkg --add-architecture $architecture" >&2; done
-    echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
-    exit 1
+    echo "Installing missing packages: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    if [ "$(id -u)" -eq 0 ]; then
+        for architecture in "${foreign[@]}"; do dpkg --add-architecture "$architecture"; done
+        apt-get update -qq
+        apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+        for architecture in "${foreign[@]}"; do sudo dpkg --add-architecture "$architecture"; done
+        sudo apt-get update -qq
+        sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    else
+        echo "These packages are missing; install them as root, then run this again:" >&2
+        for architecture in "${foreign[@]}"; do echo "  dpkg --add-architecture $architecture" >&2; done
+        echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+        exit 1
+    fi
+}
+
+apt_install "${wanted[@]}"
+
+# The web tests' drivers, from npm, as their lock file pins them; again only
+# when the lock file changed since the last install.
+if [ "$1" = test ]; then
+    command -v npm >/dev/null 2>&1 || apt_install npm
+    web_tests="$(cd "$(dirname "$0")/.." && pwd)/tests/web"
+    if ! cmp -s "$web_tests/package-lock.json" "$web_tests/node_modules/.installed-lock.json"; then
+        echo "Installing the web tests' drivers (npm ci in tests/web)"
+        (cd "$web_tests" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+        cp "$web_tests/package-lock.json" "$web_tests/node_modules/.installed-lock.json"
+    fi
 fi

@@ -13,7 +13,7 @@ if ! [[ "$port" =~ ^[0-9]{1,5}$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]
     exit 2
 fi
 "$root/scripts/build-web.sh" >/dev/null
-# Debian's own Python: its http.server serves .wasm as application/wasm.
+# Debian's own Python's http.server, bound before the invitation is printed.
 exec /usr/bin/python3 - "$root/build-web" "$port" <<'PYTHON'
 import functools
 import http.server

@@ -22,22 +22,49 @@ mergeInto(LibraryManager.library, {
   // the desktop's texture 0 stands, bound once the context exists. And
   // Emscripten's GLUT has no default reshape: as freeglut does, the viewport
   // follows the window (here the canvas's frame, which the person can resize),
-  // and the picture is repainted.
+  // and the picture is repainted. The canvas holds one pixel for each of the
+  // screen's, as a desktop window does: its CSS size times devicePixelRatio,
+  // followed as the ratio changes (zoom, another screen).
   glutCreateWindow__deps: ['$helloWorldGlutCreateWindow', 'glutPostRedisplay'],
   glutCreateWindow: function(title) {
     var window = helloWorldGlutCreateWindow(title);
     if (window) {
       GLctx.bindTexture(0x0DE1 /* GL_TEXTURE_2D */, GLctx.createTexture());
       var canvas = Module['canvas'];
-      new ResizeObserver(function(entries) {
-        var width = Math.round(entries[0].contentRect.width);
-        var height = Math.round(entries[0].contentRect.height);
+      var resize = function(width, height) {
         if (width == canvas.width && height == canvas.height) return;
         canvas.width = width;
         canvas.height = height;
         GLctx.viewport(0, 0, width, height);
         _glutPostRedisplay();
-      }).observe(canvas.parentElement);
+      };
+      var observer = new ResizeObserver(function(entries) {
+        var entry = entries[entries.length - 1];
+        if (entry.devicePixelContentBoxSize) {
+          // Exact, where the browser tells it.
+          resize(entry.devicePixelContentBoxSize[0].inlineSize, entry.devicePixelContentBoxSize[0].blockSize);
+        } else {
+          resize(Math.round(entry.contentRect.width * devicePixelRatio),
+                 Math.round(entry.contentRect.height * devicePixelRatio));
+        }
+      });
+      var observe = function() {
+        try {
+          observer.observe(canvas, {box: 'device-pixel-content-box'});
+        } catch (unsupported) {
+          observer.observe(canvas);
+        }
+      };
+      // Observing anew measures anew, at the new ratio.
+      var followRatio = function() {
+        matchMedia('(resolution: ' + devicePixelRatio + 'dppx)').addEventListener('change', function() {
+          observer.unobserve(canvas);
+          observe();
+          followRatio();
+        }, {once: true});
+      };
+      observe();
+      followRatio();
     }
     return window;
   },

@@ -6,11 +6,20 @@
   'use strict';
   var failure = document.getElementById('failure');
 
+  // The first failure is the one to tell; what follows from it is not.
   function reportFailure(line) {
+    if (!failure.hidden) return;
     failure.textContent = line;
     failure.hidden = false;
     console.error(line);
   }
+  // Once the program has failed, the errors its runtime throws after the
+  // line are the same failure, already told.
+  function quietAfterFailure(event) {
+    if (!failure.hidden) event.preventDefault();
+  }
+  window.addEventListener('error', quietAfterFailure);
+  window.addEventListener('unhandledrejection', quietAfterFailure);
 
   var probe = document.createElement('canvas');
   if (!probe.getContext('webgl')) {
@@ -26,10 +35,18 @@
     printErr: function(text) {
       // Emscripten's fixed-function emulation announces itself; that is no failure.
       if (/^WARNING: using emscripten GL (immediate mode )?emulation/.test(text)) return;
-      reportFailure(text);
+      // The program's own lines start with its name; its runtime's, such as
+      // a WebAssembly that cannot start, are given it.
+      reportFailure(/^hello-world: /.test(text) ? text : 'hello-world: ' + text);
     },
   };
   var program = document.createElement('script');
   program.src = 'hello-world.js';
+  // Missing, refused for its type, or lost on the way.
+  program.onerror = function() {
+    reportFailure('hello-world: cannot load ' + program.src + (location.protocol == 'file:'
+        ? '; unzip the whole release into one folder, or serve that folder (scripts/serve-web.sh, or any static web server)'
+        : '; it must be served beside this page'));
+  };
   document.body.appendChild(program);
 })();

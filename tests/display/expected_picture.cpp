@@ -136,6 +136,27 @@ PictureComparison compareWithExpected(const xprobe::Image& picture, int toleranc
     return comparison;
 }
 
+PictureComparison pixelsOutsideThePalette(const xprobe::Image& picture, int tolerance)
+{
+    PictureComparison comparison;
+    for (int row = 0; row < picture.height; ++row) {
+        for (int column = 0; column < picture.width; ++column) {
+            ++comparison.checked;
+            const Rgb seen = picture.at(column, row);
+            const auto near = [&](const Rgb& colour) { return withinTolerance(seen, colour, tolerance); };
+            if (near(Rgb{0, 0, 0}) || std::any_of(texelColours.begin(), texelColours.end(), near)) {
+                continue;
+            }
+            if (comparison.wrong++ == 0) {
+                comparison.firstWrong = "at (" + std::to_string(column) + ", " +
+                                        std::to_string(picture.height - 1 - row) + ") from the lower left, " +
+                                        seen.describe() + ", neither black nor a texel's colour";
+            }
+        }
+    }
+    return comparison;
+}
+
 bool probesShowTheExpectedPicture(xprobe::DesktopClient& client, xprobe::Window window, int tolerance)
 {
     // As fractions of the window from its lower left.

@@ -30,6 +30,11 @@ struct PictureComparison {
 // Each decided pixel must be within the tolerance on every 8-bit channel.
 PictureComparison compareWithExpected(const xprobe::Image& picture, int tolerance = 2);
 
+// Pixels that are neither black nor one of the texture's colours, within the
+// tolerance: a sharp picture has none, even along the edges the comparison
+// leaves undecided; a picture scaled up after drawing has bands of blends.
+PictureComparison pixelsOutsideThePalette(const xprobe::Image& picture, int tolerance = 2);
+
 // A cheap first look, read pixel by pixel from the window: whether the middle
 // of each quarter of the first quad, and the background, show their colours
 // within the same tolerance. Only then is the whole picture worth comparing.

@@ -3,7 +3,7 @@
 # scripts/serve-web.sh as a newcomer meets it: a port that is not one, and a
 # port that another server holds, each get one line and a non-zero status,
 # never the invitation; a free port gets the invitation once the page is
-# served there, with the WebAssembly as application/wasm.
+# served there, with the program as JavaScript.
 #   serve_web_test.sh SOURCE_DIR
 set -euo pipefail
 serve="$1/scripts/serve-web.sh"
@@ -42,10 +42,10 @@ for _ in $(seq 600); do [ -s "$scratch/said" ] || ! kill -0 "$server" 2>/dev/nul
 /usr/bin/python3 -c '
 import sys, urllib.request
 base = f"http://127.0.0.1:{sys.argv[1]}/"
-for path, wanted in (("", "text/html"), ("hello-world.wasm", "application/wasm")):
+for path, wanted in (("", "text/html"), ("hello-world.js", "text/javascript")):
     with urllib.request.urlopen(base + path, timeout=10) as reply:
         kind = reply.headers.get_content_type()
         if reply.status != 200 or kind != wanted:
             sys.exit(f"FAIL: {base + path} came as {reply.status} {kind}, not 200 {wanted}")
 ' "$free"
-echo "port $free: the invitation, then the page and its WebAssembly served"
+echo "port $free: the invitation, then the page and its program served"

@@ -1,0 +1,258 @@
+// SPDX-License-Identifier: MIT
+// The three browser engines the page is proven in, behind one small
+// interface, so that one test body runs in each:
+//   chromium  Debian's chromium-headless-shell, through puppeteer-core (CDP)
+//   firefox   Debian's firefox-esr, through puppeteer-core (WebDriver BiDi)
+//   webkit    Debian's WebKitGTK MiniBrowser, through its WebKitWebDriver
+//             and selenium-webdriver (WebDriver)
+// Each is launched on an X display of the caller's (an Xvfb), with the
+// page's screen pixels at a given devicePixelRatio, or without WebGL.
+//
+// A launched browser offers:
+//   open(site, preload)   navigate to site.url, with the script preload run
+//                         before any of the page's own
+//   reload()              navigate to it again
+//   evaluate(fn, ...args) run fn in the page, resolve to its result
+//   viewportScreenshot()  PNG of the viewport, one pixel per screen pixel
+//   consoleEntries()      what reached the console: [{level, text}]
+//   drag(from, to)        a mouse drag, in CSS pixels of the viewport
+//   clickAndType(point)   clicks, a double click, a right click and keys
+//   close()
+
+import { spawn } from 'node:child_process';
+import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import path from 'node:path';
+
+import puppeteer from 'puppeteer-core';
+import { Builder, Key, Origin } from 'selenium-webdriver';
+
+const WINDOW = { width: 1000, height: 800 };
+const KEYS = ['a', 'q', ' '];
+const NAMED_KEYS = ['Escape', 'Enter', 'F1', 'ArrowLeft'];
+
+// Puppeteer's page, for the two engines it drives.
+class PuppeteerBrowser {
+  constructor(name, browser, page) {
+    this.name = name;
+    this.browser = browser;
+    this.page = page;
+    this.console = [];
+    page.on('console', (message) => this.console.push({ level: message.type(), text: message.text() }));
+    page.on('pageerror', (error) => this.console.push({ level: 'error', text: String(error.message ?? error) }));
+  }
+
+  async version() { return this.browser.version(); }
+
+  async open(site, preload) {
+    if (preload) await this.page.evaluateOnNewDocument(preload);
+    this.url = site.url;
+    await this.page.goto(this.url);
+  }
+
+  async reload() { await this.page.goto(this.url); }
+
+  evaluate(fn, ...args) { return this.page.evaluate(fn, ...args); }
+
+  async viewportScreenshot() { return Buffer.from(await this.page.screenshot()); }
+
+  async consoleEntries() { return this.console; }
+
+  async drag(from, to) {
+    const mouse = this.page.mouse;
+    await mouse.move(from.x, from.y);
+    await mouse.down();
+    await mouse.move((from.x + to.x) / 2, (from.y + to.y) / 2, { steps: 4 });
+    await mouse.move(to.x, to.y, { steps: 4 });
+    await mouse.up();
+  }
+
+  async clickAndType(point) {
+    await this.page.mouse.click(point.x, point.y);
+    await this.page.mouse.click(point.x, point.y, { count: 2 });
+    await this.page.mouse.click(point.x, point.y, { button: 'right' });
+    for (const key of KEYS) await this.page.keyboard.press(key);
+    for (const key of NAMED_KEYS) await this.page.keyboard.press(key);
+  }
+
+  async close() { await this.browser.close(); }
+}
+
+async function launchChromium({ devicePixelRatio, webgl }) {
+  const browser = await puppeteer.launch({
+    browser: 'chrome',
+    executablePath: '/usr/bin/chromium-headless-shell',
+    headless: 'shell',
+    defaultViewport: null,
+    args: [
+      '--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+      '--disable-background-networking', '--disable-component-update',
+      `--window-size=${WINDOW.width},${WINDOW.height}`,
+      // The screen's own density, as a high-density display gives it: an
+      // emulated one (setViewport's deviceScaleFactor) leaves
+      // devicePixelContentBoxSize at CSS pixels.
+      `--force-device-scale-factor=${devicePixelRatio}`,
+      ...(webgl ? [] : ['--disable-webgl', '--disable-3d-apis']),
+    ],
+  });
+  const [page] = await browser.pages();
+  return new PuppeteerBrowser('chromium', browser, page);
+}
+
+async function launchFirefox({ devicePixelRatio, webgl, display }) {
+  const browser = await puppeteer.launch({
+    browser: 'firefox',
+    executablePath: '/usr/bin/firefox-esr',
+    headless: true,
+    defaultViewport: null,
+    env: {
+      ...process.env,
+      // Firefox brings WebGL up only on an X display, headless or not.
+      DISPLAY: display,
+      // Its headless window, in screen pixels.
+      MOZ_HEADLESS_WIDTH: String(WINDOW.width * devicePixelRatio),
+      MOZ_HEADLESS_HEIGHT: String(WINDOW.height * devicePixelRatio),
+    },
+    extraPrefsFirefox: {
+      // As a person's Firefox has it: puppeteer's profile turns it off.
+      'security.fileuri.strict_origin_policy': true,
+      'layout.css.devPixelsPerPx': String(devicePixelRatio),
+      'webgl.disabled': !webgl,
+    },
+  });
+  const [page] = await browser.pages();
+  return new PuppeteerBrowser('firefox', browser, page);
+}
+
+// Records the console where the driver has no channel for it (WebKitGTK's):
+// run first in the page, as a script of its own beside it, which the page's
+// policy allows.
+const CONSOLE_RECORDER = `
+window.helloWorldConsole = [];
+for (const level of ['error', 'warn', 'info', 'log', 'debug']) {
+  const write = console[level].bind(console);
+  console[level] = (...args) => { window.helloWorldConsole.push({level, text: args.join(' ')}); write(...args); };
+}
+// An error the page handles (prevents) is no console entry; the page's own
+// handlers run after this one, so the verdict is read once they have.
+const unlessPrevented = (event, text) =>
+  queueMicrotask(() => { if (!event.defaultPrevented) window.helloWorldConsole.push({level: 'error', text}); });
+addEventListener('error', (event) => unlessPrevented(event, event.message || 'failed to load ' + event.target?.src), true);
+addEventListener('unhandledrejection', (event) => unlessPrevented(event, 'Uncaught (in promise) ' + event.reason));
+document.addEventListener('securitypolicyviolation', (event) =>
+  window.helloWorldConsole.push({level: 'error', text: 'refused by ' + event.violatedDirective + ': ' + event.blockedURI}));
+`;
+
+class WebKitBrowser {
+  constructor(driver, driverProcess) {
+    this.name = 'webkit';
+    this.driver = driver;
+    this.driverProcess = driverProcess;
+  }
+
+  async version() { return `WebKitGTK ${(await this.driver.getCapabilities()).get('browserVersion')}`; }
+
+  // The preload and the recorder go into the site's copy of the page, as a
+  // script before the page's own.
+  async open(site, preload) {
+    writeFileSync(path.join(site.folder, 'preload.js'), CONSOLE_RECORDER + (preload ?? ''));
+    const page = path.join(site.folder, 'index.html');
+    writeFileSync(page, readFileSync(page, 'utf8').replace(
+      '<script src="page.js">', '<script src="preload.js"></script>\n<script src="page.js">'));
+    this.url = site.url;
+    await this.driver.get(this.url);
+  }
+
+  async reload() { await this.driver.get(this.url); }
+
+  evaluate(fn, ...args) { return this.driver.executeScript(fn, ...args); }
+
+  // An element's screenshot of a WebGL canvas is black in WebKitGTK; the
+  // viewport's is not.
+  async viewportScreenshot() { return Buffer.from(await this.driver.takeScreenshot(), 'base64'); }
+
+  consoleEntries() { return this.driver.executeScript(() => window.helloWorldConsole ?? []); }
+
+  async drag(from, to) {
+    const at = (point) => ({ x: Math.round(point.x), y: Math.round(point.y), origin: Origin.VIEWPORT });
+    await this.driver.actions({ async: true })
+      .move(at(from)).press()
+      .move({ ...at({ x: (from.x + to.x) / 2, y: (from.y + to.y) / 2 }), duration: 100 })
+      .move({ ...at(to), duration: 100 }).release().perform();
+  }
+
+  async clickAndType(point) {
+    const at = { x: Math.round(point.x), y: Math.round(point.y), origin: Origin.VIEWPORT };
+    const named = { Escape: Key.ESCAPE, Enter: Key.ENTER, F1: Key.F1, ArrowLeft: Key.ARROW_LEFT };
+    await this.driver.actions({ async: true }).move(at).click().doubleClick().contextClick()
+      .sendKeys(...KEYS, ...NAMED_KEYS.map((key) => named[key])).perform();
+  }
+
+  async close() {
+    try {
+      await this.driver.quit();
+    } finally {
+      this.driverProcess.kill();
+    }
+  }
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// Debian keeps the MiniBrowser in the architecture's library folder.
+function miniBrowser() {
+  const found = readdirSync('/usr/lib').map((folder) => `/usr/lib/${folder}/webkit2gtk-4.1/MiniBrowser`).find(existsSync);
+  if (!found) throw new Error('no WebKitGTK MiniBrowser in /usr/lib/*/webkit2gtk-4.1: install webkit2gtk-driver');
+  return found;
+}
+
+async function launchWebKit({ devicePixelRatio, webgl, display }) {
+  const port = await freePort();
+  // GTK's own scale is the screen's density for the browser it starts.
+  const driverProcess = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+    stdio: 'ignore',
+    env: { ...process.env, DISPLAY: display, GDK_SCALE: String(devicePixelRatio) },
+  });
+  try {
+    const driver = await connectWhenListening(port, {
+      browserName: 'MiniBrowser',
+      'webkitgtk:browserOptions': {
+        binary: miniBrowser(),
+        args: ['--automation', ...(webgl ? [] : ['--enable-webgl=false'])],
+      },
+    });
+    return new WebKitBrowser(driver, driverProcess);
+  } catch (failure) {
+    driverProcess.kill();
+    throw failure;
+  }
+}
+
+async function connectWhenListening(port, capabilities) {
+  for (let attempt = 0; ; attempt++) {
+    try {
+      return await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
+    } catch (failure) {
+      if (attempt >= 100 || !/ECONNREFUSED/.test(String(failure))) throw failure;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
+}
+
+export const engines = { chromium: launchChromium, firefox: launchFirefox, webkit: launchWebKit };
+
+// Launches the named engine: options {display, devicePixelRatio = 1, webgl = true}.
+export function launch(name, { display, devicePixelRatio = 1, webgl = true }) {
+  const engine = engines[name];
+  if (!engine) throw new Error(`no browser engine '${name}'; there are ${Object.keys(engines).join(', ')}`);
+  return engine({ display, devicePixelRatio, webgl });
+}

@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: MIT
+// What the web tests stand on: an X display for the browsers, the page
+// copied into a folder of its own and served on 127.0.0.1 or opened from
+// file://, and the page as a test reads it: its canvas, its failure line,
+// its counters, and its picture checked by the display tests' rule
+// (hello-world-picture-check).
+
+import { execFile, spawn } from 'node:child_process';
+import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { promisify } from 'node:util';
+
+import { PNG } from 'pngjs';
+
+export const BUILD = process.env.HELLO_WORLD_WEB_BUILD;
+const PICTURE_CHECK = process.env.HELLO_WORLD_PICTURE_CHECK;
+if (!BUILD || !PICTURE_CHECK) {
+  throw new Error('HELLO_WORLD_WEB_BUILD (the web build) and HELLO_WORLD_PICTURE_CHECK (the checker) must be set');
+}
+export const NO_WINDOW_TWIN = path.join(BUILD, 'program', 'no-window');
+const PAGE = ['index.html', 'page.js', 'page.css', 'icon.svg'];
+const PROGRAM = 'hello-world.js';
+// How long the page may take to show something: generous, since the
+// browsers draw WebGL on the CPU and the machine may be busy.
+export const PATIENCE_MS = 60_000;
+
+// Runs before any of the page's own scripts: counts the frames the page asks
+// the browser for and the draw calls it makes through WebGL.
+export const COUNTERS = `
+window.helloWorldCounts = {frames: 0, draws: 0, firstDrawAt: null};
+const requestFrame = window.requestAnimationFrame.bind(window);
+window.requestAnimationFrame = (callback) =>
+    requestFrame((time) => { window.helloWorldCounts.frames++; callback(time); });
+// A browser without WebGL may lack its interface too.
+for (const name of window.WebGLRenderingContext ? ['drawArrays', 'drawElements'] : []) {
+    const draw = WebGLRenderingContext.prototype[name];
+    WebGLRenderingContext.prototype[name] = function(...args) {
+        window.helloWorldCounts.draws++;
+        window.helloWorldCounts.firstDrawAt ??= performance.now();
+        return draw.apply(this, args);
+    };
+}
+`;
+
+// An Xvfb of its own, for the engines that need X (Firefox's WebGL, WebKitGTK).
+export async function startDisplay() {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  const number = await new Promise((resolve, reject) => {
+    let said = '';
+    server.stdio[3].on('data', (data) => {
+      said += data;
+      if (said.includes('\n')) resolve(said.trim());
+    });
+    server.on('exit', (status) => reject(new Error(`Xvfb ended with status ${status} before it had a display`)));
+    server.on('error', reject);
+  });
+  return { display: `:${number}`, stop: () => server.kill() };
+}
+
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml' };
+
+// The page in a folder of its own, with the program from programFolder,
+// opened from file:// or served on 127.0.0.1 as a static server serves it.
+// served.types gives a file another content type.
+export class Site {
+  constructor({ programFolder = BUILD, over = 'http', without = [], types = {} } = {}) {
+    this.folder = mkdtempSync(path.join(tmpdir(), 'hello-world-page-'));
+    for (const name of PAGE) copyFileSync(path.join(BUILD, name), path.join(this.folder, name));
+    copyFileSync(path.join(programFolder, PROGRAM), path.join(this.folder, PROGRAM));
+    for (const name of without) rmSync(path.join(this.folder, name));
+    this.over = over;
+    this.types = types;
+  }
+
+  async start() {
+    if (this.over == 'file') {
+      this.url = pathToFileURL(path.join(this.folder, 'index.html')).href;
+      return this;
+    }
+    this.server = createServer((request, response) => {
+      const name = path.basename(new URL(request.url, 'http://host').pathname) || 'index.html';
+      let body;
+      try {
+        body = readFileSync(path.join(this.folder, name));
+      } catch {
+        response.writeHead(404).end();
+        return;
+      }
+      response.writeHead(200, {
+        'Content-Type': this.types[name] ?? TYPES[path.extname(name)] ?? 'application/octet-stream',
+        'X-Content-Type-Options': 'nosniff',
+        'Cache-Control': 'no-store',
+      });
+      response.end(body);
+    });
+    await new Promise((resolve) => this.server.listen(0, '127.0.0.1', resolve));
+    this.url = `http://127.0.0.1:${this.server.address().port}/`;
+    return this;
+  }
+
+  close() {
+    this.server?.close();
+    rmSync(this.folder, { recursive: true, force: true });
+  }
+}
+
+export const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Asks until the condition holds or patience runs out; says whether it held.
+export async function waitUntil(condition, patienceMs = PATIENCE_MS, intervalMs = 100) {
+  const deadline = Date.now() + patienceMs;
+  while (!(await condition())) {
+    if (Date.now() > deadline) return false;
+    await pause(intervalMs);
+  }
+  return true;
+}
+
+// The page as the tests read it, in one browser.
+export class Page {
+  constructor(browser) {
+    this.browser = browser;
+  }
+
+  canvasSize() {
+    return this.browser.evaluate(() => {
+      const canvas = document.getElementById('canvas');
+      return [canvas.width, canvas.height];
+    });
+  }
+
+  // The canvas's frame, in CSS pixels of the viewport, and the screen's density.
+  layout() {
+    return this.browser.evaluate(() => {
+      const box = (element) => {
+        const rect = element.getBoundingClientRect();
+        return { x: rect.x, y: rect.y, width: rect.width, height: rect.height };
+      };
+      return {
+        canvas: box(document.getElementById('canvas')),
+        frame: box(document.getElementById('window')),
+        devicePixelRatio: window.devicePixelRatio,
+      };
+    });
+  }
+
+  counts() { return this.browser.evaluate(() => Object.assign({}, window.helloWorldCounts)); }
+
+  failureText() {
+    return this.browser.evaluate(() => {
+      const failure = document.getElementById('failure');
+      return failure.hidden ? null : failure.textContent;
+    });
+  }
+
+  title() { return this.browser.evaluate(() => document.title); }
+
+  // The canvas as the screen shows it: the viewport's screenshot cut to the
+  // canvas's rectangle in screen pixels.
+  async canvasShot() {
+    const { canvas, devicePixelRatio } = await this.layout();
+    const viewport = PNG.sync.read(await this.browser.viewportScreenshot());
+    const x = Math.round(canvas.x * devicePixelRatio);
+    const y = Math.round(canvas.y * devicePixelRatio);
+    const width = Math.round(canvas.width * devicePixelRatio);
+    const height = Math.round(canvas.height * devicePixelRatio);
+    const shot = new PNG({ width, height });
+    PNG.bitblt(viewport, shot, x, y, width, height, 0, 0);
+    return PNG.sync.write(shot);
+  }
+
+  // The picture rule's verdict on the canvas as the screen shows it now:
+  // whether it is right, and what the checker said.
+  async checkPicture() {
+    const file = path.join(tmpdir(), `hello-world-canvas-${process.pid}.png`);
+    writeFileSync(file, await this.canvasShot());
+    try {
+      const { stdout } = await promisify(execFile)(PICTURE_CHECK, [file]);
+      return { right: true, said: stdout.trim() };
+    } catch (failure) {
+      return { right: false, said: `${failure.stdout ?? ''}${failure.stderr ?? failure.message}`.trim() };
+    } finally {
+      rmSync(file, { force: true });
+    }
+  }
+
+  // Resizes the canvas's frame as a script would; a person drags its corner.
+  resizeFrame(width, height) {
+    return this.browser.evaluate((width, height) => {
+      const frame = document.getElementById('window');
+      frame.style.width = `${width}px`;
+      frame.style.height = `${height}px`;
+    }, width, height);
+  }
+}

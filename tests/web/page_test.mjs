@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: MIT
+// The program's page in a real browser engine: the same cases and the same
+// picture rule in Chromium, Firefox and WebKit.
+//   node page_test.mjs ENGINE GROUP
+// ENGINE is chromium, firefox or webkit; GROUP one of the groups below. The
+// web build comes from HELLO_WORLD_WEB_BUILD, the checker from
+// HELLO_WORLD_PICTURE_CHECK.
+
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+
+import { engines, launch } from './browsers.mjs';
+import { COUNTERS, NO_WINDOW_TWIN, Page, Site, pause, startDisplay, waitUntil } from './page_fixture.mjs';
+
+const [engine, group] = process.argv.slice(2);
+const TIMEOUT_MS = 240_000;
+
+let display;
+before(async () => { display = await startDisplay(); });
+after(() => display?.stop());
+
+// Opens the page in a browser of its own, runs the case on it, and closes both.
+async function withPage({ site = {}, browser = {}, preload = '' } = {}, body) {
+  const served = await new Site(site).start();
+  let opened;
+  try {
+    opened = await launch(engine, { display: display.display, ...browser });
+    await opened.open(served, COUNTERS + preload);
+    await body(new Page(opened), opened);
+  } finally {
+    await opened?.close();
+    served.close();
+  }
+}
+
+// Waits for the right picture in a canvas of the given size in screen
+// pixels, or, without one, of the canvas's CSS size times devicePixelRatio.
+async function assertShowsThePicture(page, moment, size) {
+  let said = '';
+  let wanted = size;
+  const showsIt = async () => {
+    if (!size) {
+      const { canvas, devicePixelRatio } = await page.layout();
+      wanted = [Math.round(canvas.width * devicePixelRatio), Math.round(canvas.height * devicePixelRatio)];
+    }
+    const verdict = await page.checkPicture();
+    said = verdict.said;
+    return verdict.right && String(await page.canvasSize()) == String(wanted);
+  };
+  if (!(await waitUntil(showsIt))) {
+    assert.fail(`${moment}: the canvas is ${await page.canvasSize()}, ${wanted} expected; picture: ${said}; ` +
+                `failure line: ${JSON.stringify(await page.failureText())}; ` +
+                `console: ${JSON.stringify(await page.browser.consoleEntries())}`);
+  }
+}
+
+// The line in the page, and in the console once, as an error. Besides it,
+// the console may hold only the engine's own notes of what failed to load.
+const NOTES_OF_THE_FAILED_LOAD = /hello-world\.js|^Failed to load resource/;
+async function assertFailsWithOneLine(page, line, engineNotes) {
+  if (!(await waitUntil(async () => (await page.failureText()) !== null))) {
+    assert.fail(`no failure line showed; console: ${JSON.stringify(await page.browser.consoleEntries())}`);
+  }
+  await pause(500); // anything that would follow it
+  const text = await page.failureText();
+  if (line instanceof RegExp) assert.match(text, line); else assert.equal(text, line);
+  const entries = await page.browser.consoleEntries();
+  const lines = entries.filter((entry) => entry.text.includes(text));
+  assert.equal(lines.length, 1, `the line is not in the console once: ${JSON.stringify(entries)}`);
+  assert.equal(lines[0].level, 'error');
+  const others = entries.filter((entry) => !entry.text.includes(text) &&
+                                          !(engineNotes && engineNotes.test(entry.text)));
+  assert.deepEqual(others, [], 'the console holds more than the failure');
+}
+
+const groups = {
+  'first-frame': () => {
+    it('shows the picture at GLUT\'s default size', () => withPage({}, async (page) => {
+      await assertShowsThePicture(page, 'first frame', [300, 300]);
+      assert.equal(await page.title(), 'Hello World');
+    }));
+
+    it('shows the picture in a canvas started at 640x480', () => withPage({
+      preload: `document.addEventListener('DOMContentLoaded', () => {
+                  const frame = document.getElementById('window');
+                  frame.style.width = '640px'; frame.style.height = '480px'; });`,
+    }, async (page) => {
+      await assertShowsThePicture(page, 'first frame at 640x480', [640, 480]);
+    }));
+  },
+
+  window: () => {
+    const started = (body) => () => withPage({}, async (page, browser) => {
+      await assertShowsThePicture(page, 'first frame', [300, 300]);
+      await body(page, browser);
+    });
+
+    it('repaints the stretched picture as the frame is resized', started(async (page) => {
+      for (const [width, height] of [[640, 480], [123, 457], [301, 299]]) {
+        await page.resizeFrame(width, height);
+        await assertShowsThePicture(page, `resized to ${width}x${height}`, [width, height]);
+      }
+    }));
+
+    it('follows a drag of the frame\'s corner', started(async (page, browser) => {
+      const { frame } = await page.layout();
+      const corner = { x: frame.x + frame.width - 3, y: frame.y + frame.height - 3 };
+      await browser.drag(corner, { x: corner.x + 200, y: corner.y + 100 });
+      const { canvas } = await page.layout();
+      assert.ok(canvas.width > 450 && canvas.height > 350,
+                `the drag left the canvas at ${canvas.width}x${canvas.height} CSS pixels`);
+      await assertShowsThePicture(page, `dragged to ${canvas.width}x${canvas.height}`);
+    }));
+
+    it('draws nothing while nothing changes', started(async (page) => {
+      const before = await page.counts();
+      await pause(1500);
+      assert.deepEqual(await page.counts(), before, 'frames asked for and draw calls made while nothing changed');
+    }));
+
+    it('changes nothing for keys and clicks', started(async (page, browser) => {
+      const picture = await page.canvasShot();
+      const counts = await page.counts();
+      const { canvas } = await page.layout();
+      await browser.clickAndType({ x: canvas.x + canvas.width / 2, y: canvas.y + canvas.height / 2 });
+      await pause(300);
+      assert.deepEqual(await page.counts(), counts, 'keys and clicks made the program draw');
+      assert.ok((await page.canvasShot()).equals(picture), 'keys and clicks changed the picture');
+      assert.equal(await page.failureText(), null);
+    }));
+
+    it('leaves the console clean in a normal run', started(async (page, browser) => {
+      await page.resizeFrame(400, 250);
+      await assertShowsThePicture(page, 'resized to 400x250', [400, 250]);
+      assert.deepEqual(await browser.consoleEntries(), []);
+      assert.equal(await page.failureText(), null);
+    }));
+  },
+
+  failure: () => {
+    it('shows the program\'s failure line once, in page and console', () => withPage({
+      site: { programFolder: NO_WINDOW_TWIN },
+    }, async (page) => {
+      await assertFailsWithOneLine(page, 'hello-world: getCallbackID: no current window');
+    }));
+
+    it('gives a browser without WebGL one clear line', () => withPage({
+      browser: { webgl: false },
+    }, async (page) => {
+      await assertFailsWithOneLine(page, 'hello-world: WebGL is not available in this browser');
+    }));
+
+    for (const [what, site] of [
+      ['missing', { without: ['hello-world.js'] }],
+      ['served with a type no script has', { types: { 'hello-world.js': 'text/plain' } }],
+    ]) {
+      it(`says so when the program is ${what}`, () => withPage({ site }, async (page) => {
+        await assertFailsWithOneLine(
+          page, /^hello-world: cannot load http:\/\/127\.0\.0\.1:\d+\/hello-world\.js; it must be served beside this page$/,
+          NOTES_OF_THE_FAILED_LOAD);
+      }));
+    }
+  },
+
+  // Opened from the unzipped release, as a double click opens it.
+  folder: () => {
+    it('shows the picture opened from file://, with a clean console', () => withPage({
+      site: { over: 'file' },
+    }, async (page, browser) => {
+      await assertShowsThePicture(page, 'first frame from file://', [300, 300]);
+      await page.resizeFrame(333, 222);
+      await assertShowsThePicture(page, 'resized to 333x222 from file://', [333, 222]);
+      assert.deepEqual(await browser.consoleEntries(), []);
+    }));
+
+    it('says what to do when the program is missing from the folder', () => withPage({
+      site: { over: 'file', without: ['hello-world.js'] },
+    }, async (page) => {
+      await assertFailsWithOneLine(
+        page, /^hello-world: cannot load file:\/\/\/.*\/hello-world\.js; unzip the whole release into one folder, or serve that folder \(scripts\/serve-web\.sh, or any static web server\)$/,
+        NOTES_OF_THE_FAILED_LOAD);
+    }));
+  },
+
+  // A screen with two pixels to the CSS pixel, as most phones and laptops have.
+  density: () => {
+    it('draws every screen pixel at devicePixelRatio 2', () => withPage({
+      browser: { devicePixelRatio: 2 },
+    }, async (page) => {
+      assert.equal((await page.layout()).devicePixelRatio, 2);
+      await assertShowsThePicture(page, 'first frame at devicePixelRatio 2', [600, 600]);
+      await page.resizeFrame(250, 150);
+      await assertShowsThePicture(page, 'resized to 250x150 CSS pixels at devicePixelRatio 2', [500, 300]);
+    }));
+  },
+};
+
+if (!engines[engine] || !groups[group]) {
+  console.error(`usage: page_test.mjs ${Object.keys(engines).join('|')} ${Object.keys(groups).join('|')}`);
+  process.exit(2);
+}
+describe(`${group} in ${engine}`, { timeout: TIMEOUT_MS }, groups[group]);
