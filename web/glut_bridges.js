@@ -40,13 +40,16 @@ mergeInto(LibraryManager.library, {
       };
       var observer = new ResizeObserver(function(entries) {
         var entry = entries[entries.length - 1];
-        if (entry.devicePixelContentBoxSize) {
-          // Exact, where the browser tells it.
-          resize(entry.devicePixelContentBoxSize[0].inlineSize, entry.devicePixelContentBoxSize[0].blockSize);
-        } else {
-          resize(Math.round(entry.contentRect.width * devicePixelRatio),
-                 Math.round(entry.contentRect.height * devicePixelRatio));
+        var width = Math.round(entry.contentRect.width * devicePixelRatio);
+        var height = Math.round(entry.contentRect.height * devicePixelRatio);
+        // Exact where the browser tells it, unless it tells it at another
+        // ratio than the page's (a screen emulated by developer tools).
+        var exact = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+        if (exact && Math.abs(exact.inlineSize - width) <= 1 && Math.abs(exact.blockSize - height) <= 1) {
+          width = exact.inlineSize;
+          height = exact.blockSize;
         }
+        resize(width, height);
       });
       var observe = function() {
         try {

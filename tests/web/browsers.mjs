@@ -15,6 +15,8 @@
 //   evaluate(fn, ...args) run fn in the page, resolve to its result
 //   viewportScreenshot()  PNG of the viewport, one pixel per screen pixel
 //   consoleEntries()      what reached the console: [{level, text}]
+//   changeDevicePixelRatio(ratio)  as zooming or moving to another screen
+//                         would, where the driver can (else false)
 //   drag(from, to)        a mouse drag, in CSS pixels of the viewport
 //   clickAndType(point)   clicks, a double click, a right click and keys
 //   close()
@@ -33,8 +35,9 @@ const NAMED_KEYS = ['Escape', 'Enter', 'F1', 'ArrowLeft'];
 
 // Puppeteer's page, for the two engines it drives.
 class PuppeteerBrowser {
-  constructor(name, browser, page) {
+  constructor(name, browser, page, { changesRatioAsAScreenDoes }) {
     this.name = name;
+    this.changesRatioAsAScreenDoes = changesRatioAsAScreenDoes;
     this.browser = browser;
     this.page = page;
     this.console = [];
@@ -53,6 +56,16 @@ class PuppeteerBrowser {
   async reload() { await this.page.goto(this.url); }
 
   evaluate(fn, ...args) { return this.page.evaluate(fn, ...args); }
+
+  // Through the screen emulation of the engine's developer tools, where it
+  // changes the ratio as a real screen does, with the media queries'
+  // change events; Chromium's fires none.
+  async changeDevicePixelRatio(ratio) {
+    if (!this.changesRatioAsAScreenDoes) return false;
+    const [width, height] = await this.page.evaluate(() => [innerWidth, innerHeight]);
+    await this.page.setViewport({ width, height, deviceScaleFactor: ratio });
+    return true;
+  }
 
   async viewportScreenshot() { return Buffer.from(await this.page.screenshot()); }
 
@@ -96,7 +109,7 @@ async function launchChromium({ devicePixelRatio, webgl }) {
     ],
   });
   const [page] = await browser.pages();
-  return new PuppeteerBrowser('chromium', browser, page);
+  return new PuppeteerBrowser('chromium', browser, page, { changesRatioAsAScreenDoes: false });
 }
 
 async function launchFirefox({ devicePixelRatio, webgl, display }) {
@@ -121,7 +134,7 @@ async function launchFirefox({ devicePixelRatio, webgl, display }) {
     },
   });
   const [page] = await browser.pages();
-  return new PuppeteerBrowser('firefox', browser, page);
+  return new PuppeteerBrowser('firefox', browser, page, { changesRatioAsAScreenDoes: true });
 }
 
 // Records the console where the driver has no channel for it (WebKitGTK's):
@@ -166,6 +179,9 @@ class WebKitBrowser {
   async reload() { await this.driver.get(this.url); }
 
   evaluate(fn, ...args) { return this.driver.executeScript(fn, ...args); }
+
+  // WebDriver has no way to, and GTK's scale is read once, at start.
+  async changeDevicePixelRatio() { return false; }
 
   // An element's screenshot of a WebGL canvas is black in WebKitGTK; the
   // viewport's is not.

@@ -160,16 +160,28 @@ export class Page {
   title() { return this.browser.evaluate(() => document.title); }
 
   // The canvas as the screen shows it: the viewport's screenshot cut to the
-  // canvas's rectangle in screen pixels.
+  // canvas's rectangle in screen pixels. Where that rectangle starts between
+  // two screen pixels (at a ratio such as 1.5), the browser has put the
+  // canvas on one of them: the one where all four of its corners are black.
   async canvasShot() {
     const { canvas, devicePixelRatio } = await this.layout();
     const viewport = PNG.sync.read(await this.browser.viewportScreenshot());
-    const x = Math.round(canvas.x * devicePixelRatio);
-    const y = Math.round(canvas.y * devicePixelRatio);
     const width = Math.round(canvas.width * devicePixelRatio);
     const height = Math.round(canvas.height * devicePixelRatio);
+    const starts = (at) => {
+      const exact = Math.round(at * devicePixelRatio * 1000) / 1000;
+      return Number.isInteger(exact) ? [exact] : [Math.floor(exact), Math.ceil(exact)];
+    };
+    const black = (x, y) => {
+      const i = (y * viewport.width + x) * 4;
+      return viewport.data[i] == 0 && viewport.data[i + 1] == 0 && viewport.data[i + 2] == 0;
+    };
+    const origins = starts(canvas.x).flatMap((x) => starts(canvas.y).map((y) => ({ x, y })));
+    const { x, y } = origins.find(({ x, y }) => x + width <= viewport.width && y + height <= viewport.height &&
+        black(x, y) && black(x + width - 1, y) && black(x, y + height - 1) && black(x + width - 1, y + height - 1)) ??
+        origins[0];
     const shot = new PNG({ width, height });
-    PNG.bitblt(viewport, shot, x, y, width, height, 0, 0);
+    PNG.bitblt(viewport, shot, x, y, Math.min(width, viewport.width - x), Math.min(height, viewport.height - y), 0, 0);
     return PNG.sync.write(shot);
   }
 

@@ -192,6 +192,17 @@ const groups = {
       await page.resizeFrame(250, 150);
       await assertShowsThePicture(page, 'resized to 250x150 CSS pixels at devicePixelRatio 2', [500, 300]);
     }));
+
+    it('follows the ratio as it changes', (test) => withPage({}, async (page, browser) => {
+      await assertShowsThePicture(page, 'first frame at devicePixelRatio 1', [300, 300]);
+      for (const [ratio, size] of [[2, [600, 600]], [1.5, [450, 450]], [1, [300, 300]]]) {
+        if (!(await browser.changeDevicePixelRatio(ratio))) {
+          test.skip(`${engine}'s driver cannot change the ratio of a running browser as a screen does`);
+          return;
+        }
+        await assertShowsThePicture(page, `changed to devicePixelRatio ${ratio}`, size);
+      }
+    }));
   },
 };
 
