@@ -13,13 +13,15 @@
     failure.hidden = false;
     console.error(line);
   }
-  // Once the program has failed, the errors its runtime throws after the
-  // line are the same failure, already told.
-  function quietAfterFailure(event) {
-    if (!failure.hidden) event.preventDefault();
+  // An error nothing caught (a program cut short on its way, say) is the
+  // program's failure; once it has failed, the errors its runtime throws
+  // after the line are the same failure, already told.
+  function uncaught(event, what) {
+    reportFailure('hello-world: ' + what);
+    event.preventDefault();
   }
-  window.addEventListener('error', quietAfterFailure);
-  window.addEventListener('unhandledrejection', quietAfterFailure);
+  window.addEventListener('error', function(event) { uncaught(event, event.message); });
+  window.addEventListener('unhandledrejection', function(event) { uncaught(event, String(event.reason)); });
 
   var probe = document.createElement('canvas');
   if (!probe.getContext('webgl')) {

@@ -147,9 +147,10 @@ for (const level of ['error', 'warn', 'info', 'log', 'debug']) {
   console[level] = (...args) => { window.helloWorldConsole.push({level, text: args.join(' ')}); write(...args); };
 }
 // An error the page handles (prevents) is no console entry; the page's own
-// handlers run after this one, so the verdict is read once they have.
+// handlers run after this one, so the verdict is read once the event's
+// dispatch is over (a microtask would run between two handlers).
 const unlessPrevented = (event, text) =>
-  queueMicrotask(() => { if (!event.defaultPrevented) window.helloWorldConsole.push({level: 'error', text}); });
+  setTimeout(() => { if (!event.defaultPrevented) window.helloWorldConsole.push({level: 'error', text}); });
 addEventListener('error', (event) => unlessPrevented(event, event.message || 'failed to load ' + event.target?.src), true);
 addEventListener('unhandledrejection', (event) => unlessPrevented(event, 'Uncaught (in promise) ' + event.reason));
 document.addEventListener('securitypolicyviolation', (event) =>

@@ -65,12 +65,17 @@ const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/cs
 
 // The page in a folder of its own, with the program from programFolder,
 // opened from file:// or served on 127.0.0.1 as a static server serves it.
-// served.types gives a file another content type.
+// without names files left out, types gives a file another content type,
+// cutShort keeps only the program's first half, as a broken download would.
 export class Site {
-  constructor({ programFolder = BUILD, over = 'http', without = [], types = {} } = {}) {
+  constructor({ programFolder = BUILD, over = 'http', without = [], types = {}, cutShort = false } = {}) {
     this.folder = mkdtempSync(path.join(tmpdir(), 'hello-world-page-'));
     for (const name of PAGE) copyFileSync(path.join(BUILD, name), path.join(this.folder, name));
     copyFileSync(path.join(programFolder, PROGRAM), path.join(this.folder, PROGRAM));
+    if (cutShort) {
+      const program = readFileSync(path.join(this.folder, PROGRAM));
+      writeFileSync(path.join(this.folder, PROGRAM), program.subarray(0, program.length / 2));
+    }
     for (const name of without) rmSync(path.join(this.folder, name));
     this.over = over;
     this.types = types;

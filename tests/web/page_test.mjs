@@ -160,6 +160,12 @@ const groups = {
           NOTES_OF_THE_FAILED_LOAD);
       }));
     }
+
+    it('says so when the program is cut short', () => withPage({
+      site: { cutShort: true },
+    }, async (page) => {
+      await assertFailsWithOneLine(page, /^hello-world: .*SyntaxError/);
+    }));
   },
 
   // Opened from the unzipped release, as a double click opens it.
