@@ -30,6 +30,8 @@ import puppeteer from 'puppeteer-core';
 import { Builder, Key, Origin } from 'selenium-webdriver';
 
 const WINDOW = { width: 1000, height: 800 };
+// How long a browser may take to start on a busy machine.
+const START_MS = 120_000;
 const KEYS = ['a', 'q', ' '];
 const NAMED_KEYS = ['Escape', 'Enter', 'F1', 'ArrowLeft'];
 
@@ -96,6 +98,7 @@ async function launchChromium({ devicePixelRatio, webgl }) {
     browser: 'chrome',
     executablePath: '/usr/bin/chromium-headless-shell',
     headless: 'shell',
+    timeout: START_MS,
     defaultViewport: null,
     args: [
       '--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
@@ -117,6 +120,7 @@ async function launchFirefox({ devicePixelRatio, webgl, display }) {
     browser: 'firefox',
     executablePath: '/usr/bin/firefox-esr',
     headless: true,
+    timeout: START_MS,
     defaultViewport: null,
     env: {
       ...process.env,
@@ -259,7 +263,7 @@ async function connectWhenListening(port, capabilities) {
     try {
       return await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
     } catch (failure) {
-      if (attempt >= 100 || !/ECONNREFUSED/.test(String(failure))) throw failure;
+      if (attempt >= START_MS / 100 || !/ECONNREFUSED/.test(String(failure))) throw failure;
       await new Promise((resolve) => setTimeout(resolve, 100));
     }
   }
