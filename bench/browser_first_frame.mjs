@@ -18,7 +18,7 @@ process.env.HELLO_WORLD_WEB_BUILD = build;
 process.env.HELLO_WORLD_PICTURE_CHECK = pictureCheck;
 const runs = Number(runsArgument ?? 10);
 const { engines, launch } = await import('../tests/web/browsers.mjs');
-const { COUNTERS, Page, Site, startDisplay, waitUntil } = await import('../tests/web/page_fixture.mjs');
+const { COUNTERS, PATIENCE_MS, Page, Site, startDisplay, waitUntil } = await import('../tests/web/page_fixture.mjs');
 
 const WHAT = {
   chromium: 'headless Chromium, SwiftShader WebGL',
@@ -28,7 +28,7 @@ const WHAT = {
 
 async function firstFrameMs(page, load) {
   await load();
-  if (!(await waitUntil(async () => (await page.checkPicture()).right, 60_000, 50))) {
+  if (!(await waitUntil(async () => (await page.checkPicture()).right, PATIENCE_MS, 50))) {
     throw new Error('the page never showed the right picture');
   }
   return page.browser.evaluate(() => window.helloWorldCounts.firstDrawAt);

@@ -15,7 +15,7 @@ import { promisify } from 'node:util';
 
 import { PNG } from 'pngjs';
 
-export const BUILD = process.env.HELLO_WORLD_WEB_BUILD;
+const BUILD = process.env.HELLO_WORLD_WEB_BUILD;
 const PICTURE_CHECK = process.env.HELLO_WORLD_PICTURE_CHECK;
 if (!BUILD || !PICTURE_CHECK) {
   throw new Error('HELLO_WORLD_WEB_BUILD (the web build) and HELLO_WORLD_PICTURE_CHECK (the checker) must be set');
