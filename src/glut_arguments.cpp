@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "glut_arguments.hpp"
 
+#include "window_geometry.hpp"
+
 #include <algorithm>
 #include <iterator>
 
@@ -33,6 +35,16 @@ GlutArguments::GlutArguments(int argc, const char* const* argv)
     const int given = hasArguments(argc, argv) ? argc : 0;
     for (int index = 1; index < given && argv[index] != nullptr; ++index) {
         strings_.emplace_back(argv[index]);
+    }
+    // GLUT takes the argument after -display and after -geometry as their
+    // values, whatever it is; a geometry is completed before GLUT parses it.
+    for (std::size_t index = 1; index + 1 < strings_.size(); ++index) {
+        if (strings_[index] == "-geometry") {
+            strings_[index + 1] = completedGeometry(strings_[index + 1]);
+            ++index;
+        } else if (strings_[index] == "-display") {
+            ++index;
+        }
     }
 
     // The strings are complete, so the pointers into them stay valid from here on.

@@ -18,10 +18,12 @@ std::string_view lastPathComponent(std::string_view invokedPath);
 std::string_view programNameOf(int argc, const char* const* argv);
 
 // A count and a null-terminated array of writable strings, as glutInit wants
-// them: entry 0 is the program's name, the other arguments follow unchanged.
+// them: entry 0 is the program's name, the other arguments follow unchanged,
+// but for the value of -geometry, completed (see window_geometry.hpp).
 // GLUT may reorder and shorten the array; the strings stay owned here.
 class GlutArguments {
 public:
+    // Throws std::runtime_error for a -geometry that no window can be made of.
     GlutArguments(int argc, const char* const* argv);
 
     [[nodiscard]] int* count() { return &count_; }

@@ -372,6 +372,48 @@ std::optional<Frame> DesktopClient::frameOf(Window window)
     return frame;
 }
 
+std::optional<Window> DesktopClient::iconifiedWindow(const std::string& title)
+{
+    const Atom wmState = XInternAtom(display_, "WM_STATE", False);
+    std::vector<Window> windows;
+    collectWindows(display_, DefaultRootWindow(display_), windows);
+    for (const Window window : windows) {
+        if (textProperty(display_, window, "WM_NAME") != title) {
+            continue;
+        }
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, window, wmState, 0, 2, False, wmState, &type, &format, &count,
+                               &remaining, &data) != Success ||
+            data == nullptr) {
+            continue;
+        }
+        const std::unique_ptr<unsigned char, XFreeDeleter<unsigned char>> owned{data};
+        // Format 32 properties arrive as longs, whatever their size on the wire.
+        if (format == 32 && count >= 1 && *reinterpret_cast<const long*>(data) == IconicState) {
+            return window;
+        }
+    }
+    return std::nullopt;
+}
+
+void DesktopClient::activate(Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // a request from a pager or task bar, as a person's click
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, DefaultRootWindow(display_), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    sync();
+}
+
 void DesktopClient::setMaximized(Window window, bool maximized)
 {
     XEvent event{};

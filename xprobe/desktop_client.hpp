@@ -87,6 +87,12 @@ public:
     void clickAt(int x, int y);
     // The window manager's frame around the window; nullopt when it has none.
     std::optional<Frame> frameOf(Window window);
+    // The window with this title that the window manager keeps iconified
+    // (ICCCM WM_STATE IconicState), if there is one now.
+    std::optional<Window> iconifiedWindow(const std::string& title);
+    // Asks the window manager to bring the window up, as a task bar does,
+    // restoring it from an icon (EWMH _NET_ACTIVE_WINDOW).
+    void activate(Window window);
     // Asks the window manager to maximize the window, or to restore it (EWMH _NET_WM_STATE).
     void setMaximized(Window window, bool maximized);
 

@@ -224,6 +224,24 @@ void ProgramOnDisplay::release()
     }
 }
 
+::testing::AssertionResult ProgramOnDisplay::startIconified()
+{
+    spawnProgram({HELLO_WORLD_PROGRAM, "-iconic"}, {});
+    std::optional<xprobe::Window> found;
+    const xprobe::WaitOutcome waited = eventually([this, &found] {
+        found = client_->iconifiedWindow("Hello World");
+        return found.has_value() || !program_->running();
+    });
+    if (!found) {
+        return ::testing::AssertionFailure()
+               << "no iconified window titled \"Hello World\" (windows so titled: "
+               << client_->describeWindowsTitled("Hello World") << "); the program "
+               << (program_->running() ? "still runs (" + waited.account + ")" : program_->finish(patience).describe());
+    }
+    window_ = *found;
+    return ::testing::AssertionSuccess();
+}
+
 bool ProgramOnDisplay::launch(const std::vector<std::string>& arguments)
 {
     spawnProgram(arguments, {});

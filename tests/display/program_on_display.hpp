@@ -72,6 +72,9 @@ protected:
     // held (nothing can be preloaded into it): it starts at its own pace.
     ::testing::AssertionResult startHeldBeforeItsFirstFrame();
     void release();
+    // Starts the program with GLUT's -iconic and waits until the window
+    // manager keeps its window as an icon; the window is then the program's.
+    ::testing::AssertionResult startIconified();
 
     // Waits until the window shows the expected picture; otherwise says where it
     // differs, how the program fared meanwhile, and saves both images as PNG files.

@@ -170,6 +170,23 @@ INSTANTIATE_TEST_SUITE_P(Desktops, UnderAWindowManager,
                          ::testing::Values(DesktopKind::Openbox, DesktopKind::Weston, DesktopKind::I3),
                          DesktopName{});
 
+// GLUT's -iconic: the window opens as an icon, and shows the picture once the
+// person restores it, as from a task bar. Tiling window managers and weston's
+// keep no icons.
+class WhereWindowsIconify : public ProgramOnDesktop {};
+
+TEST_P(WhereWindowsIconify, StartsAsAnIconWithIconicAndShowsThePictureOnceRestored)
+{
+    ASSERT_TRUE(startIconified());
+    client().activate(window());
+    const xprobe::WaitOutcome restored =
+        eventually([this] { return client().waitForWindow("Hello World", std::chrono::milliseconds{0}) == window(); });
+    ASSERT_TRUE(restored) << "the window was not restored: " << restored.account;
+    EXPECT_TRUE(showsThePicture("restored"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WhereWindowsIconify, ::testing::Values(DesktopKind::Openbox), DesktopName{});
+
 struct InvocationCase {
     const char* name;
     std::vector<std::string> arguments;

@@ -34,7 +34,7 @@ std::string writeOfTheLine(std::string_view bytes, const std::string& outcome)
 {
     std::string shown;
     for (const char c : bytes) {
-        shown += c == '\n' ? std::string{"\\x0a"} : std::string{c};
+        shown += c == '\n' ? std::string{"\\x0a"} : c == '"' ? std::string{"\\x22"} : std::string{c};
     }
     return "write 2 \"" + shown + "\" -> " + outcome;
 }
@@ -108,8 +108,24 @@ INSTANTIATE_TEST_SUITE_P(
                      {"/opt/app", "--foo", "", "a b", "-geometry", "10x10"},
                      R"(glutInit 6 "app" "--foo" "" "a b" "-geometry" "10x10" null)"},
         ArgumentCase{"BytesThatAreNotText", {"app", "\xff\x01%s%n"},
-                     R"(glutInit 2 "app" "\xff\x01%s%n" null)"}),
+                     R"(glutInit 2 "app" "\xff\x01%s%n" null)"},
+        ArgumentCase{"GeometryWithAPositionAlone", {"app", "-geometry", "-40-40"},
+                     R"(glutInit 3 "app" "-geometry" "300x300-40-40" null)"}),
     [](const auto& info) { return std::string{info.param.name}; });
+
+// A geometry that no window can be made of ends the program before GLUT
+// sees its command line: one line, in one write, and status 1.
+TEST(StartUp, RefusesAGeometryOfNoWindowBeforeAnyGlutCall)
+{
+    const RecordedRun run = runRecorded({"/usr/bin/hello-world", "-geometry", "0x0"});
+
+    const std::string message = R"(-geometry "0x0": width and height must be 1 to 16384 pixels)";
+    const std::string line = expectedProgramName("/usr/bin/hello-world") + ": " + message + "\n";
+    EXPECT_THAT(run.calls, ElementsAreArray({writeOfTheLine(line, std::to_string(line.size()))}));
+    EXPECT_EQ(run.standardError, expectedProgramName("/usr/bin/hello-world") + ": " + message + expectedLineEnd());
+    EXPECT_THAT(run.standardOutput, IsEmpty());
+    EXPECT_TRUE(run.ending.exitedWith(1)) << run.ending.describe();
+}
 
 struct FailureCase {
     const char* name;
