@@ -158,7 +158,7 @@ public:
         const Window window = waitForFirstFrame(child).first;
         const double milliseconds = Milliseconds(Clock::now() - started).count();
         xprobe::sendDeleteWindow(display_, window);
-        child.finish(std::chrono::seconds{30});
+        child.finish();
         return milliseconds;
     }
 

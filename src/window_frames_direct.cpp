@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Windows and web browsers: the window's current size is the one drawn at,
-// from the first frame on, so each repaint paints once.
+// Web browsers: the canvas's current size is the one drawn at, from the
+// first frame on, so each repaint paints once.
 
 #include "window_frames.hpp"
 

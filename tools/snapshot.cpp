@@ -49,7 +49,7 @@ int takeSnapshot(const Options& options)
 
     const auto window = client.waitForWindow("Hello World", timeout);
     if (!window) {
-        program.finish(timeout);
+        program.finish({.atMost = timeout});
         throw std::runtime_error("no window titled \"Hello World\" appeared; the program wrote: " +
                                  program.standardError());
     }
@@ -67,7 +67,7 @@ int takeSnapshot(const Options& options)
               << ") to " << std::filesystem::absolute(options.output).string() << "\n";
 
     client.sendDeleteWindow(*window);
-    const xprobe::Ending ending = program.finish(timeout);
+    const xprobe::Ending ending = program.finish({.atMost = timeout});
     std::cerr << program.standardError();
     if (!ending.exitedWith(0)) {
         throw std::runtime_error("after the close request the program " + ending.describe());

@@ -4,12 +4,13 @@
 #include "wait.hpp"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -63,39 +64,85 @@ Ending endingOf(int waitStatus)
     return ending;
 }
 
-void arrange(posix_spawn_file_actions_t& actions, int descriptor, const Stream& stream,
-             const std::string& capturePath)
+// Where one of the child's standard streams goes, settled before the fork so
+// that the child only makes system calls.
+struct Redirection {
+    int descriptor;
+    Stream::Kind kind;
+    std::string path;
+    int flags;
+    int source;
+};
+
+Redirection redirection(int descriptor, const Stream& stream, const std::string& capturePath)
 {
     const int writing = O_WRONLY | O_CREAT | O_TRUNC;
+    const int flags = descriptor == STDIN_FILENO ? O_RDONLY : writing;
     switch (stream.kind) {
     case Stream::Kind::Captured:
-        if (descriptor == STDIN_FILENO) {
-            posix_spawn_file_actions_addopen(&actions, descriptor, "/dev/null", O_RDONLY, 0);
-        } else {
-            posix_spawn_file_actions_addopen(&actions, descriptor, capturePath.c_str(), writing, 0600);
-        }
-        break;
-    case Stream::Kind::Closed:
-        posix_spawn_file_actions_addclose(&actions, descriptor);
-        break;
+        return {descriptor, Stream::Kind::Path, descriptor == STDIN_FILENO ? "/dev/null" : capturePath, flags, -1};
     case Stream::Kind::Path:
-        posix_spawn_file_actions_addopen(&actions, descriptor, stream.path.c_str(),
-                                         descriptor == STDIN_FILENO ? O_RDONLY : writing, 0600);
-        break;
+        return {descriptor, Stream::Kind::Path, stream.path, flags, -1};
+    case Stream::Kind::Closed:
     case Stream::Kind::Descriptor:
-        posix_spawn_file_actions_adddup2(&actions, stream.descriptor, descriptor);
         break;
     }
+    return {descriptor, stream.kind, {}, 0, stream.descriptor};
+}
+
+// In the forked child: async-signal-safe calls only. False, with errno set,
+// when a stream cannot be set up.
+bool redirect(const Redirection& stream)
+{
+    switch (stream.kind) {
+    case Stream::Kind::Closed:
+        ::close(stream.descriptor);
+        return true;
+    case Stream::Kind::Descriptor:
+        return stream.source == stream.descriptor ? ::fcntl(stream.source, F_SETFD, 0) == 0
+                                                  : ::dup2(stream.source, stream.descriptor) >= 0;
+    case Stream::Kind::Path:
+    case Stream::Kind::Captured: {
+        const int opened = ::open(stream.path.c_str(), stream.flags | O_CLOEXEC, 0600);
+        if (opened < 0) {
+            return false;
+        }
+        // dup2 gives the standard descriptor without close-on-exec.
+        return opened == stream.descriptor ? ::fcntl(opened, F_SETFD, 0) == 0
+                                           : ::dup2(opened, stream.descriptor) >= 0 && ::close(opened) == 0;
+    }
+    }
+    return true;
+}
+
+[[noreturn]] void becomeChild(pid_t parent, const std::array<Redirection, 3>& streams, const char* program,
+                              char* const* argv, char* const* envp, int errorReport)
+{
+    // Dies with the process that started it, however that ends; one that
+    // ended before this line is caught by the check after it.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
+        ::_exit(127);
+    }
+    const bool redirected =
+        std::all_of(streams.begin(), streams.end(), [](const Redirection& stream) { return redirect(stream); });
+    if (redirected) {
+        ::execve(program, argv, envp);
+    }
+    // The parent reads why the child never became the program.
+    const int failure = errno;
+    [[maybe_unused]] const ssize_t reported = ::write(errorReport, &failure, sizeof failure);
+    ::_exit(127);
 }
 
 }  // namespace
 
 std::string Ending::describe() const
 {
-    if (exited) {
-        return "exited with status " + std::to_string(status);
-    }
-    return std::string{"killed by signal "} + std::to_string(signal) + " (" + strsignal(signal) + ")";
+    const std::string how = exited   ? "exited with status " + std::to_string(status)
+                            : signal ? std::string{"killed by signal "} + std::to_string(signal) + " (" +
+                                           strsignal(signal) + ")"
+                                     : std::string{"ended in a way no one saw"};
+    return trouble.empty() ? how : trouble + "; it " + how;
 }
 
 std::string readFile(const std::filesystem::path& path)
@@ -124,31 +171,49 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
     const std::string outputPath = (outputDirectory_ / "stdout").string();
     const std::string errorPath = (outputDirectory_ / "stderr").string();
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    arrange(actions, STDIN_FILENO, streams.input, {});
-    arrange(actions, STDOUT_FILENO, streams.output, outputPath);
-    arrange(actions, STDERR_FILENO, streams.error, errorPath);
-
+    const std::array<Redirection, 3> redirections{redirection(STDIN_FILENO, streams.input, {}),
+                                                  redirection(STDOUT_FILENO, streams.output, outputPath),
+                                                  redirection(STDERR_FILENO, streams.error, errorPath)};
     std::vector<std::string> argumentCopies = arguments;
     std::vector<std::string> environmentCopies = changedEnvironment(environment);
     const std::vector<char*> argv = pointersTo(argumentCopies);
     const std::vector<char*> envp = pointersTo(environmentCopies);
-    const int failure =
-        posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (failure != 0) {
+
+    // The child reports on this pipe why it could not become the program;
+    // exec closes it, so an empty read means it did.
+    std::array<int, 2> errorReport{};
+    if (::pipe2(errorReport.data(), O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe2: " + std::string{std::strerror(errno)});
+    }
+    const pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        becomeChild(parent, redirections, program.c_str(), argv.data(), envp.data(), errorReport[1]);
+    }
+    const int forkError = errno;
+    ::close(errorReport[1]);
+    if (pid_ < 0) {
+        ::close(errorReport[0]);
+        throw std::runtime_error("fork: " + std::string{std::strerror(forkError)});
+    }
+    int failure = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(errorReport[0], &failure, sizeof failure);
+    } while (got < 0 && errno == EINTR);
+    ::close(errorReport[0]);
+    if (got > 0) {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
         pid_ = -1;
-        throw std::runtime_error("posix_spawn " + program.string() + ": " + std::strerror(failure));
+        throw std::runtime_error("cannot start " + program.string() + ": " + std::strerror(failure));
     }
 }
 
 ChildProcess::~ChildProcess()
 {
     if (pid_ > 0 && !ending_) {
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
+        killAndReap("still ran when its test ended");
     }
     std::error_code ignored;
     std::filesystem::remove_all(outputDirectory_, ignored);
@@ -178,13 +243,34 @@ std::optional<Ending> ChildProcess::waitFor(std::chrono::milliseconds timeout)
     return ending_;
 }
 
-Ending ChildProcess::finish(std::chrono::milliseconds timeout)
+Ending ChildProcess::finish(const Patience& patience)
 {
-    if (const auto ending = waitFor(timeout)) {
-        return *ending;
+    const WaitOutcome waited = waitWhileActive([this] { return !running(); }, pid_, patience);
+    if (waited) {
+        return *ending_;
     }
+    return killAndReap("did not end (" + waited.account + "), so it was killed");
+}
+
+Ending ChildProcess::killAndReap(const std::string& why)
+{
     ::kill(pid_, SIGKILL);
-    return *waitFor(std::chrono::seconds{10});
+    int status = 0;
+    rusage usage{};
+    pid_t reaped = 0;
+    do {
+        reaped = ::wait4(pid_, &status, 0, &usage);
+    } while (reaped < 0 && errno == EINTR);
+    Ending ending;
+    if (reaped == pid_) {
+        ending = endingOf(status);
+        ending.maxResidentKiB = usage.ru_maxrss;
+        ending.trouble = why;
+    } else {
+        ending.trouble = why + ", and could not be reaped: " + std::strerror(errno);
+    }
+    ending_ = ending;
+    return ending;
 }
 
 std::string ChildProcess::standardOutput() const

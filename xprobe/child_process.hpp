@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Runs a program as a child process with an exact argument vector and
-// environment, its standard output and error captured in files.
+// environment, its standard output and error captured in files. The child
+// is killed should the process that started it end first, however that
+// ends: a test that dies leaves no server, desktop or program behind.
 #pragma once
+
+#include "wait.hpp"
 
 #include <sys/types.h>
 
@@ -22,6 +26,10 @@ struct Ending {
     int signal = 0;
     // Peak resident memory over the child's life, as wait4 reports it.
     long maxResidentKiB = 0;
+
+    // Why the child was killed or is not known to have ended: empty when it
+    // ended by itself and was reaped.
+    std::string trouble;
 
     [[nodiscard]] bool exitedWith(int code) const { return exited && status == code; }
     [[nodiscard]] std::string describe() const;
@@ -68,13 +76,18 @@ public:
     bool running();
     // The ending, or nullopt while the child still runs after the timeout.
     std::optional<Ending> waitFor(std::chrono::milliseconds timeout);
-    // Waits; a child still running after the timeout is killed and reported as such.
-    Ending finish(std::chrono::milliseconds timeout);
+    // Waits for the child to end for as long as it is worth waiting for (see
+    // Patience); one that does not end by then is killed, and its ending
+    // says so.
+    Ending finish(const Patience& patience = {});
 
     [[nodiscard]] std::string standardOutput() const;
     [[nodiscard]] std::string standardError() const;
 
 private:
+    // Kills the child and waits, however long, until the kernel has reaped it.
+    Ending killAndReap(const std::string& why);
+
     std::filesystem::path outputDirectory_;
     pid_t pid_ = -1;
     std::optional<Ending> ending_;

@@ -63,7 +63,7 @@ public:
     bool closeAsAUser(DesktopClient& /*client*/, Window /*window*/, const std::string& title) override
     {
         ChildProcess close{"/usr/bin/wmctrl", {"wmctrl", "-c", title}, {{"DISPLAY", displayName()}}};
-        return close.finish(startPatience).exitedWith(0);
+        return close.finish().exitedWith(0);
     }
 
 private:
@@ -129,7 +129,7 @@ private:
     bool command(const std::string& text)
     {
         ChildProcess message{"/usr/bin/i3-msg", {"i3-msg", "-q", text}, {{"DISPLAY", displayName()}}};
-        return message.finish(startPatience).exitedWith(0);
+        return message.finish().exitedWith(0);
     }
 
     std::filesystem::path directory_;
@@ -197,7 +197,7 @@ public:
     {
         if (compositor_->running()) {
             ::kill(compositor_->pid(), SIGTERM);
-            compositor_->finish(std::chrono::seconds{10});
+            compositor_->finish();
         }
         cleanUp();
     }
@@ -211,7 +211,7 @@ public:
     void kill() override
     {
         ::kill(compositor_->pid(), SIGKILL);
-        compositor_->finish(std::chrono::seconds{10});
+        compositor_->finish();
         cleanUp();
     }
 

@@ -78,7 +78,7 @@ void VirtualDisplay::stop()
 {
     if (server_ && server_->running()) {
         ::kill(server_->pid(), SIGTERM);
-        server_->finish(std::chrono::seconds{10});
+        server_->finish();
     }
 }
 

@@ -30,7 +30,7 @@ WineLaunch launchUnderWine(const std::filesystem::path& build, const std::filesy
 {
     WineLaunch launch = launchBeside(build, program, arguments);
     ChildProcess server{"/usr/lib/wine/wineserver", {"wineserver", "--kill"}, launch.environment};
-    server.finish(std::chrono::seconds{30});
+    server.finish();
     return launch;
 }
 

@@ -34,9 +34,8 @@ TEST_P(DesktopLost, EndsTheProgramPromptlyWithXlibsReportAndStatusOne)
     }
     lost->kill();
 
-    const auto ending = program.waitFor(std::chrono::seconds{10});
-    ASSERT_TRUE(ending) << "the program still runs 10 s after its desktop went away";
-    EXPECT_TRUE(ending->exitedWith(1)) << ending->describe();
+    const xprobe::Ending ending = program.finish(patience_);
+    EXPECT_TRUE(ending.exitedWith(1)) << "after its desktop went away, the program " << ending.describe();
     // Xlib words it one way or the other, depending on where the loss meets it.
     EXPECT_THAT(program.standardError(),
                 ::testing::ContainsRegex("^(XIO:  fatal IO error|X connection to .* broken)"));

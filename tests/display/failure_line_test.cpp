@@ -115,7 +115,7 @@ TEST_P(FailureLineWhateverTheStreams, EndsWithStatusOneAndTheWholeLineWhereTheSt
                                  streams};
     pipe.closeWriter();
 
-    const xprobe::Ending ending = program.finish(patience);
+    const xprobe::Ending ending = program.finish(patience_);
     EXPECT_TRUE(ending.exitedWith(1)) << ending.describe() << ", standard error \""
                                       << program.standardError() << "\"";
     if (streams.error.kind == xprobe::Stream::Kind::Captured) {
@@ -155,7 +155,7 @@ TEST_F(FailureLineInASharedPipe, FortyProcessesFailingAtOnceGiveFortyWholeLines)
 
     const std::string text = pipe.readToEnd(std::chrono::seconds{120});
     for (auto& program : programs) {
-        const xprobe::Ending ending = program->finish(patience);
+        const xprobe::Ending ending = program->finish(patience_);
         EXPECT_TRUE(ending.exitedWith(1)) << ending.describe();
     }
     EXPECT_THAT(linesOf(text), ::testing::AllOf(::testing::SizeIs(processes), ::testing::Each(failureLine)))
@@ -170,7 +170,6 @@ TEST_F(ClosedStandardStreams, LeaveTheNormalRunUnchanged)
     ASSERT_TRUE(start());
     EXPECT_TRUE(showsThePicture("first-frame"));
     client().sendDeleteWindow(window());
-    const auto ending = program().waitFor(patience);
-    ASSERT_TRUE(ending) << "the program still runs after the close request";
-    EXPECT_TRUE(ending->exitedWith(0)) << ending->describe();
+    const xprobe::Ending ending = program().finish(patience_);
+    EXPECT_TRUE(ending.exitedWith(0)) << "after the close request the program " << ending.describe();
 }

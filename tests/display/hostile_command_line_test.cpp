@@ -65,7 +65,7 @@ TEST_P(HostileCommandLine, EndsInTheWindowOrInGlutsOwnErrorButNeverInASignal)
         return;
     }
     ASSERT_FALSE(windowShown) << "a window appeared";
-    const xprobe::Ending ending = program().finish(patience);
+    const xprobe::Ending ending = program().finish(patience_);
     EXPECT_EQ(program().standardOutput(), "");
     if (hostile.outcome == Outcome::Refused) {
         EXPECT_TRUE(ending.exitedWith(1)) << ending.describe();

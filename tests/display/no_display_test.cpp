@@ -22,7 +22,7 @@ TEST_P(WithoutAnXServer, GlutReportsItAndTheProcessExitsWithoutASignal)
 {
     const auto [executable, command] = ProgramOnDisplay::programCommand(GetParam().arguments);
     xprobe::ChildProcess program{executable, command, GetParam().environment};
-    const xprobe::Ending ending = program.finish(std::chrono::seconds{30});
+    const xprobe::Ending ending = program.finish();
 
     EXPECT_TRUE(ending.exited && ending.status != 0) << ending.describe();
     EXPECT_THAT(program.standardError(),

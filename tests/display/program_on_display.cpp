@@ -5,7 +5,13 @@
 #include "expected_picture.hpp"
 #include "wine.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -110,6 +116,10 @@ void ProgramOnDisplay::TearDown()
                   << "; its standard error:\n"
                   << program_->standardError() << "(end of standard error)" << std::endl;
     }
+    if (holdRelease_ >= 0) {
+        ::close(holdRelease_);
+        holdRelease_ = -1;
+    }
     program_.reset();
     // The next test must not find this test's window while the server tears it down.
     const auto deadline = std::chrono::steady_clock::now() + patience;
@@ -163,7 +173,7 @@ void ProgramOnDisplay::adopt(xprobe::Window window)
                << "no viewable window titled \"Hello World\" appeared (windows so titled: "
                << client_->describeWindowsTitled("Hello World") << "); the program "
                << (program_->running() ? "still runs (" + waited.account + ")"
-                                       : program_->finish(patience).describe())
+                                       : program_->finish(patience_).describe())
                << ", standard error: \"" << program_->standardError() << "\"";
     }
     return ::testing::AssertionSuccess();
@@ -200,16 +210,32 @@ void ProgramOnDisplay::spawnProgram(const std::vector<std::string>& arguments,
 
 ::testing::AssertionResult ProgramOnDisplay::startHeldBeforeItsFirstFrame()
 {
-    if (runsUnderWine()) {
-        return start();
+    std::function<bool()> isHeld;
+    if (const auto windows = xprobe::windowsBuildUnderTest()) {
+        // The Windows program's twin says so on standard output and waits on
+        // its standard input, a pipe whose other end release() writes to.
+        std::array<int, 2> hold{};
+        if (::pipe2(hold.data(), O_CLOEXEC) != 0) {
+            return ::testing::AssertionFailure() << "pipe2: " << std::strerror(errno);
+        }
+        streams_.input = xprobe::Stream::inherited(hold[0]);
+        const xprobe::WineLaunch wine =
+            xprobe::launchUnderWine(*windows, *windows / "program/held/hello-world.exe", {HELLO_WORLD_PROGRAM});
+        spawn(wine.command.front(), wine.command, wine.environment);
+        ::close(hold[0]);
+        streams_.input = {};
+        holdRelease_ = hold[1];
+        isHeld = [this] { return program_->standardOutput() == "held\n"; };
+    } else {
+        spawnProgram({HELLO_WORLD_PROGRAM}, {{"LD_PRELOAD", faultLibrary(HELLO_WORLD_HELD_BEFORE_EVENT_LOOP)}});
+        isHeld = [this] { return xprobe::activityOf(program_->pid()).state == 'T'; };
     }
-    ::testing::AssertionResult started =
-        start({HELLO_WORLD_PROGRAM}, {{"LD_PRELOAD", faultLibrary(HELLO_WORLD_HELD_BEFORE_EVENT_LOOP)}});
+    ::testing::AssertionResult started = windowShows();
     if (!started) {
         return started;
     }
     // Its window shows before the program reaches the event loop, where it stops.
-    const xprobe::WaitOutcome held = eventually([this] { return xprobe::activityOf(program_->pid()).state == 'T'; });
+    const xprobe::WaitOutcome held = eventually(isHeld);
     if (!held) {
         return ::testing::AssertionFailure() << "the program did not stop before its event loop (" << held.account
                                              << ")";
@@ -219,7 +245,11 @@ void ProgramOnDisplay::spawnProgram(const std::vector<std::string>& arguments,
 
 void ProgramOnDisplay::release()
 {
-    if (!runsUnderWine()) {
+    if (holdRelease_ >= 0) {
+        // The end of its input lets the Windows program go on.
+        ::close(holdRelease_);
+        holdRelease_ = -1;
+    } else {
         ::kill(program_->pid(), SIGCONT);
     }
 }
@@ -236,7 +266,7 @@ void ProgramOnDisplay::release()
         return ::testing::AssertionFailure()
                << "no iconified window titled \"Hello World\" (windows so titled: "
                << client_->describeWindowsTitled("Hello World") << "); the program "
-               << (program_->running() ? "still runs (" + waited.account + ")" : program_->finish(patience).describe());
+               << (program_->running() ? "still runs (" + waited.account + ")" : program_->finish(patience_).describe());
     }
     window_ = *found;
     return ::testing::AssertionSuccess();
@@ -291,7 +321,7 @@ xprobe::WaitOutcome ProgramOnDisplay::waitForTheWindow()
     return ::testing::AssertionFailure()
            << moment << ": " << comparison.describe() << "; "
            << (program.running() ? waited.account
-                                 : "the program " + program.finish(ProgramOnDisplay::patience).describe())
+                                 : "the program " + program.finish(patience).describe())
            << "; " << savePicturesForInspection(picture, name);
 }
 

@@ -68,8 +68,9 @@ protected:
     ::testing::AssertionResult startAsTheStartMenuDoes(const std::filesystem::path& target);
     // A slow start, made certain: starts the program and holds it as it enters
     // GLUT's event loop, its window mapped and placed by the window manager but
-    // no frame drawn, until release(). A Windows program under Wine cannot be
-    // held (nothing can be preloaded into it): it starts at its own pace.
+    // no frame drawn, until release(). The Linux program is held by a
+    // preloaded library, the Windows program by a twin built for the tests
+    // (tests/windows/held_before_event_loop_windows.cpp).
     ::testing::AssertionResult startHeldBeforeItsFirstFrame();
     void release();
     // Starts the program with GLUT's -iconic and waits until the window
@@ -119,6 +120,8 @@ private:
     std::unique_ptr<xprobe::DesktopClient> client_;
     std::unique_ptr<xprobe::ChildProcess> program_;
     xprobe::Window window_ = 0;
+    // The writing end of a held Windows program's standard input.
+    int holdRelease_ = -1;
 };
 
 // The same tests on every desktop that a case lists.

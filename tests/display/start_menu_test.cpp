@@ -82,7 +82,7 @@ TEST_F(FromTheStartMenu, AFailureShowsInAMessageBoxTitledWithTheProgramAndEndsWi
         xprobe::launchBeside(build, build / "program/tools/message-box-text.exe", {"message-box-text", title});
     reading.environment["DISPLAY"] = displayName();
     xprobe::ChildProcess reader{reading.command.front(), reading.command, reading.environment};
-    EXPECT_TRUE(reader.finish(std::chrono::seconds{60}).exitedWith(0)) << reader.standardError();
+    EXPECT_TRUE(reader.finish(patience_).exitedWith(0)) << reader.standardError();
     EXPECT_EQ(reader.standardOutput(), "-display parameter must be followed by display name\r\n");
     EXPECT_EQ(client().describeViewableWindowsOfClass("conhost.exe"), "none") << "console windows";
 

@@ -26,7 +26,7 @@ std::string expectedLineEnd()
 
 int paintsOfTheFirstFrame()
 {
-    return xprobe::windowsBuildUnderTest() ? 1 : 2;
+    return 2;
 }
 
 RecordedRun runRecorded(const std::vector<std::string>& arguments,
@@ -52,7 +52,7 @@ RecordedRun runRecorded(const std::vector<std::string>& arguments,
     xprobe::ChildProcess child{executable, command, changes};
 
     RecordedRun run;
-    run.ending = child.finish(std::chrono::seconds{30});
+    run.ending = child.finish();
     run.standardOutput = child.standardOutput();
     run.standardError = child.standardError();
     std::istringstream log{xprobe::readFile(logTemplate)};

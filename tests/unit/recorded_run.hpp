@@ -30,7 +30,7 @@ std::vector<std::string> expectedTextureCalls();
 
 // The 22 calls of one repaint.
 std::vector<std::string> expectedRepaintCalls();
-// How often the first display callback paints: twice on X11, where the first
-// frame put on the window is what makes Mesa read the window's size; once on
-// Windows.
+// How often the first display callback paints: twice on every desktop, where
+// the first frame put on the window is what makes Mesa's software renderer
+// read the window's size (natively, and under Wine).
 int paintsOfTheFirstFrame();

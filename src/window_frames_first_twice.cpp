@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// X11: the first frame is painted twice.
+// Desktops: the first frame is painted twice.
 //
 // Mesa's software renderer, which draws on any X server without GPU
 // acceleration (Xvfb, Xwayland on most compositors, virtual and remote
@@ -12,7 +12,13 @@
 // repaints only when the window system asks, so nothing would correct it.
 // Putting the first frame makes Mesa read the size afresh, and the second
 // paint is drawn at it; every later frame is drawn at the size read after the
-// frame before it. Elsewhere on X11 the second paint only repeats the first.
+// frame before it.
+//
+// The Windows program meets the same renderer under Wine, whose OpenGL draws
+// through the X server's GLX, and the same fault when its window is resized
+// before its first frame. With a Windows GPU driver, which follows the
+// window's size itself, the second paint only repeats the first, as it does
+// on X servers with GPU acceleration.
 
 #include "window_frames.hpp"
 
