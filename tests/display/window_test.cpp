@@ -81,11 +81,20 @@ TEST_P(OnEveryDesktop, IgnoresKeysAndMouseButtons)
         client().typeKeys(window(), "a q Escape space Return F1 Left");
     }
     client().clickButtons(window(), 1, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds{300});
 
-    EXPECT_TRUE(program().running());
-    EXPECT_TRUE(client().capture(window()) == before);
+    // The program gets its events in the order they were sent: once it has
+    // repainted for an exposure sent after the input, it has handled the
+    // input too, however slowly. (A mark painted by another client stays
+    // hidden beneath a Wine window's own child window; there the close
+    // request below is what comes after the input.)
+    if (!runsUnderWine()) {
+        client().paintMark(window());
+        client().sendExpose(window());
+    }
     EXPECT_TRUE(showsThePicture("after-input"));
+    EXPECT_TRUE(client().capture(window()) == before);
+    client().sendDeleteWindow(window());
+    EXPECT_TRUE(endsQuietlyWithStatusZero());
 }
 
 TEST_P(OnEveryDesktop, ClosesThroughTheWindowManagersDeleteRequest)
