@@ -18,7 +18,7 @@ run_packages=(
     libgl1-mesa-dri                     # Mesa's software renderer (llvmpipe)
     xvfb libx11-dev libxtst-dev         # a virtual X server, and the client that drives it
     libpng-dev libcli11-dev             # screenshots, and the snapshot tool's options
-    librsvg2-bin                        # the icon, rendered at every size
+    librsvg2-bin icoutils               # the icon, rendered at every size, and decoded for the X11 window
 )
 test_packages=(
     libgtest-dev libgmock-dev           # unit and display tests
@@ -28,7 +28,7 @@ test_packages=(
     valgrind clang-tidy cppcheck        # memcheck, callgrind and static analysis
     desktop-file-utils man-db           # desktop entry and manual page checks
     dpkg-dev file                       # building the .deb (dpkg-shlibdeps)
-    lintian appstream icoutils          # package, software-centre metadata and Windows icon checks
+    lintian appstream                   # package and software-centre metadata checks
     devscripts                          # hardening-check, on the packaged program
     diffoscope-minimal                  # shows how two builds of a release differ, should they
 )
@@ -43,9 +43,9 @@ windows_packages=(
 # packages as this machine's, for that architecture (the versions must match,
 # so installing them may bring this machine's up to date).
 arm_packages=(
-    cmake make dpkg-dev librsvg2-bin    # toolchain, dpkg-shlibdeps and the icon for the packages
-    crossbuild-essential-arm64 freeglut3-dev:arm64 libgl-dev:arm64 pkg-config:arm64
-    crossbuild-essential-armhf freeglut3-dev:armhf libgl-dev:armhf pkg-config:armhf
+    cmake make dpkg-dev librsvg2-bin icoutils  # toolchain, dpkg-shlibdeps and the icon for the packages and the window
+    crossbuild-essential-arm64 freeglut3-dev:arm64 libgl-dev:arm64 libx11-dev:arm64 pkg-config:arm64
+    crossbuild-essential-armhf freeglut3-dev:armhf libgl-dev:armhf libx11-dev:armhf pkg-config:armhf
 )
 arm_test_packages=(
     qemu-user-static                    # runs the ARM programs, on this machine's X servers

@@ -7,8 +7,18 @@
 #include "glut_arguments.hpp"
 #include "standard_streams.hpp"
 #include "texture.hpp"
+#include "window_identity.hpp"
 
 #include <GL/freeglut_std.h>
+
+#include <string_view>
+
+namespace {
+
+// The window's title, as GLUT and the desktop show it.
+constexpr const char* windowTitle = "Hello World";
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -20,12 +30,13 @@ int main(int argc, char** argv)
 
     // The program's name, the last component of the path it was invoked by,
     // starts the line that reports a failure.
-    setProgramName(programNameOf(argc, argv));
+    const std::string_view programName = programNameOf(argc, argv);
+    setProgramName(programName);
 
     // A failure in any step ends the process: "<name>: <message>", status 1.
     // Without a console, GLUT's own fatal errors are shown the same way.
     showGlutFailuresAsOwn();
-    return runReportingFailure([argc, argv] {
+    return runReportingFailure([argc, argv, programName] {
         // GLUT takes the options it knows from its own copy of the command line,
         // which lives as long as GLUT's event loop runs.
         GlutArguments arguments{argc, argv};
@@ -33,7 +44,10 @@ int main(int argc, char** argv)
 
         // Open the window with GLUT's default mode, size and place; it and its
         // GL context become current.
-        glutCreateWindow("Hello World");
+        glutCreateWindow(windowTitle);
+
+        // Tell the desktop which application it is, for its name and icon.
+        identifyWindow(windowTitle, programName);
 
         // Give the context its texture before the first repaint.
         setupTexture();

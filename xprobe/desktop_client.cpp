@@ -52,6 +52,29 @@ std::optional<std::string> textProperty(Display* display, Window window, const c
     return std::string{reinterpret_cast<const char*>(data), count};
 }
 
+// A property of 32-bit items, such as CARDINAL ones, whole however long.
+std::vector<unsigned long> cardinalsProperty(Display* display, Window window, const char* name)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    constexpr long anyLength = 1L << 24;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, anyLength, False,
+                           AnyPropertyType, &type, &format, &count, &remaining, &data) != Success ||
+        data == nullptr) {
+        return {};
+    }
+    const std::unique_ptr<unsigned char, XFreeDeleter<unsigned char>> owned{data};
+    if (format != 32) {
+        return {};
+    }
+    // Xlib hands out 32-bit items as longs, whatever a long's size.
+    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    return {items, items + count};
+}
+
 struct ImageDeleter {
     void operator()(XImage* image) const { XDestroyImage(image); }
 };
@@ -114,6 +137,23 @@ DesktopClient::~DesktopClient()
 void DesktopClient::sync()
 {
     XSync(display_, False);
+}
+
+WindowIdentity DesktopClient::identityOf(Window window)
+{
+    WindowIdentity identity;
+    XClassHint hint{};
+    if (XGetClassHint(display_, window, &hint) != 0) {
+        identity.instance = hint.res_name == nullptr ? "" : hint.res_name;
+        identity.className = hint.res_class == nullptr ? "" : hint.res_class;
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    identity.utf8Title = textProperty(display_, window, "_NET_WM_NAME").value_or("");
+    identity.clientMachine = textProperty(display_, window, "WM_CLIENT_MACHINE").value_or("");
+    identity.pid = cardinalsProperty(display_, window, "_NET_WM_PID");
+    identity.icon = cardinalsProperty(display_, window, "_NET_WM_ICON");
+    return identity;
 }
 
 std::string DesktopClient::title(Window window)

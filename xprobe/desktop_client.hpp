@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Xlib's display connection, kept out of the header so that its macros
 // (None, Bool, Status) do not reach code that includes this one.
@@ -36,6 +37,17 @@ struct Frame {
     int clientY = 0;
 };
 
+// What a window tells desktops about itself (ICCCM and EWMH properties);
+// empty where a property is missing.
+struct WindowIdentity {
+    std::string instance;       // WM_CLASS, its first part
+    std::string className;      // WM_CLASS, its second part
+    std::string utf8Title;      // _NET_WM_NAME
+    std::string clientMachine;  // WM_CLIENT_MACHINE
+    std::vector<unsigned long> pid;   // _NET_WM_PID
+    std::vector<unsigned long> icon;  // _NET_WM_ICON: width, height and ARGB pixels, for each size
+};
+
 // A window manager's close button: the WM_DELETE_WINDOW client message, sent
 // on the given connection and flushed.
 void sendDeleteWindow(_XDisplay* display, Window window);
@@ -52,6 +64,7 @@ public:
     // The viewable window whose WM_NAME or _NET_WM_NAME is the title, once one appears.
     std::optional<Window> waitForWindow(const std::string& title, std::chrono::milliseconds timeout);
     std::string title(Window window);
+    WindowIdentity identityOf(Window window);
     // X hands out the pixels of a window only while all of it lies on the
     // screen; without a window manager to place it, GLUT's default position
     // leaves the border just off the top-left corner.

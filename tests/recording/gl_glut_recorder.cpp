@@ -52,6 +52,7 @@ void __real_free(void* block);          // NOLINT(bugprone-reserved-identifier,c
 #include <io.h>
 #include <windows.h>
 #else
+#include <GL/glx.h>
 #include <unistd.h>
 extern "C" ssize_t __real_write(int descriptor, const void* data, std::size_t size);  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 #endif
@@ -259,6 +260,21 @@ void glutMainLoop()
     }
     record("glutMainLoop returns");
 }
+
+#ifndef _WIN32
+// The X11 layer asks GLX for the window that GLUT drew into: here there is none.
+Display* glXGetCurrentDisplay()
+{
+    record("glXGetCurrentDisplay -> null");
+    return nullptr;
+}
+
+GLXDrawable glXGetCurrentDrawable()
+{
+    record("glXGetCurrentDrawable -> 0");
+    return 0;
+}
+#endif
 
 void glTexParameteri(GLenum target, GLenum name, GLint value)
 {

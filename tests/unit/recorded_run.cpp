@@ -63,6 +63,14 @@ RecordedRun runRecorded(const std::vector<std::string>& arguments,
     return run;
 }
 
+std::vector<std::string> expectedIdentityCalls()
+{
+    if (xprobe::windowsBuildUnderTest()) {
+        return {};
+    }
+    return {"glXGetCurrentDisplay -> null", "glXGetCurrentDrawable -> 0"};
+}
+
 std::vector<std::string> expectedTextureCalls()
 {
     // GL_TEXTURE_2D 0x0de1; MIN_FILTER 0x2801, MAG_FILTER 0x2800, WRAP_S 0x2802,
