@@ -25,6 +25,8 @@ test_packages=(
     openbox wmctrl                      # a real window manager and its close request
     weston xwayland                     # a Wayland desktop, serving X programs through Xwayland
     i3-wm fonts-dejavu-core             # a tiling window manager, and the font it starts with
+    gnome-shell dbus-daemon             # GNOME's desktop, headless, with buses of its own
+    libglib2.0-dev                      # GIO, to ask GNOME Shell what it sees
     valgrind clang-tidy cppcheck        # memcheck, callgrind and static analysis
     desktop-file-utils man-db           # desktop entry and manual page checks
     dpkg-dev file                       # building the .deb (dpkg-shlibdeps)

@@ -70,7 +70,7 @@ void identifyWindow(std::string_view title, std::string_view programName)
         if (XStringListToTextProperty(&hostName, 1, &machine) != 0) {
             XSetWMClientMachine(display, window, &machine);
             XFree(machine.value);
-            const unsigned long pid = static_cast<unsigned long>(getpid());
+            const auto pid = static_cast<unsigned long>(getpid());
             setCardinals(display, window, "_NET_WM_PID", &pid, 1);
         }
     }

@@ -138,10 +138,12 @@ bool redirect(const Redirection& stream)
 
 std::string Ending::describe() const
 {
-    const std::string how = exited   ? "exited with status " + std::to_string(status)
-                            : signal ? std::string{"killed by signal "} + std::to_string(signal) + " (" +
-                                           strsignal(signal) + ")"
-                                     : std::string{"ended in a way no one saw"};
+    std::string how = "ended in a way no one saw";
+    if (exited) {
+        how = "exited with status " + std::to_string(status);
+    } else if (signal != 0) {
+        how = "killed by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+    }
     return trouble.empty() ? how : trouble + "; it " + how;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "desktop.hpp"
 
+#include "gnome_shell_bus.hpp"
 #include "virtual_display.hpp"
 #include "wait.hpp"
 
@@ -29,6 +30,14 @@ std::filesystem::path makePrivateDirectory(const std::string& purpose)
         throw std::runtime_error("mkdtemp failed for a directory for " + purpose);
     }
     return directory;
+}
+
+// Asks the window manager to close the window with this title, as its close
+// button does (EWMH _NET_CLOSE_WINDOW, which wmctrl -c sends).
+bool closeThroughTheWindowManager(const std::string& displayName, const std::string& title)
+{
+    ChildProcess close{"/usr/bin/wmctrl", {"wmctrl", "-c", title}, {{"DISPLAY", displayName}}};
+    return close.finish().exitedWith(0);
 }
 
 class XvfbDesktop : public Desktop {
@@ -62,8 +71,8 @@ public:
 
     bool closeAsAUser(DesktopClient& /*client*/, Window /*window*/, const std::string& title) override
     {
-        ChildProcess close{"/usr/bin/wmctrl", {"wmctrl", "-c", title}, {{"DISPLAY", displayName()}}};
-        return close.finish().exitedWith(0);
+        // openbox's close action.
+        return closeThroughTheWindowManager(displayName(), title);
     }
 
 private:
@@ -247,6 +256,182 @@ private:
     std::string name_;
 };
 
+// GNOME Shell as a person's session runs it, headless, on a virtual monitor,
+// serving X programs through the Xwayland it starts; with buses, a home and
+// a data folder of its own, where the program's desktop entry and icons are
+// installed as the package installs them.
+class GnomeShellDesktop : public Desktop {
+public:
+    GnomeShellDesktop() : Desktop{DesktopKind::GnomeShell}, directory_{makePrivateDirectory("gnome-shell")}
+    {
+        const std::filesystem::path home = directory_ / "home";
+        const std::filesystem::path runtime = directory_ / "run";
+        const std::filesystem::path data = directory_ / "data";
+        const std::filesystem::path bin = directory_ / "bin";
+        installTheProgram(bin, data);
+        // Without this mark a one-time banner about the screen lock covers part of the screen.
+        std::filesystem::create_directories(home / ".local/share/gnome-shell");
+        const std::ofstream mark{home / ".local/share/gnome-shell/lock-warning-shown"};
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+
+        // A session bus of its own, and an empty system bus: without one it
+        // dies setting up its login manager.
+        sessionBusAddress_ = "unix:path=" + (directory_ / "session-bus").string();
+        const std::string systemBusAddress = "unix:path=" + (directory_ / "system-bus").string();
+        sessionBus_ = startBus(sessionBusAddress_);
+        systemBus_ = startBus(systemBusAddress);
+
+        static std::atomic<int> started{0};
+        shell_ = std::make_unique<ChildProcess>(
+            "/usr/bin/gnome-shell",
+            std::vector<std::string>{"gnome-shell", "--headless", "--wayland", "--virtual-monitor", "1280x1024",
+                                     "--wayland-display=hello-world-" + std::to_string(::getpid()) + "-" +
+                                         std::to_string(started++)},
+            EnvironmentChanges{{"HOME", home.string()},
+                               {"XDG_RUNTIME_DIR", runtime.string()},
+                               {"XDG_CONFIG_HOME", (home / ".config").string()},
+                               {"XDG_DATA_HOME", (home / ".local/share").string()},
+                               {"XDG_CACHE_HOME", (home / ".cache").string()},
+                               {"XDG_DATA_DIRS", data.string() + ":/usr/local/share:/usr/share"},
+                               {"PATH", bin.string() + ":/usr/local/bin:/usr/bin:/bin"},
+                               {"DBUS_SESSION_BUS_ADDRESS", sessionBusAddress_},
+                               {"DBUS_SYSTEM_BUS_ADDRESS", systemBusAddress},
+                               {"DISPLAY", std::nullopt},
+                               {"WAYLAND_DISPLAY", std::nullopt},
+                               {"XAUTHORITY", std::nullopt}});
+
+        // It picks the X display itself and says which; its Xwayland admits
+        // the clients that hold the cookie it writes into the runtime folder.
+        const std::regex listening{"Using public X11 display :([0-9]+)"};
+        std::smatch found;
+        std::string log;
+        if (!waitUntil([&] {
+                log = shell_->standardError();
+                return std::regex_search(log, found, listening) || !shell_->running();
+            }, startPatience) || found.empty()) {
+            throw std::runtime_error("GNOME Shell did not start Xwayland; it wrote: " + log);
+        }
+        number_ = found[1];
+        name_ = ":" + number_;
+        for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
+            if (entry.path().filename().string().starts_with(".mutter-Xwaylandauth.")) {
+                ::setenv("XAUTHORITY", entry.path().c_str(), 1);
+            }
+        }
+
+        // It starts in the Activities overview, which a person leaves to see
+        // the windows; the top bar then names the focused window's application.
+        bus_ = std::make_unique<GnomeShellBus>(sessionBusAddress_);
+        if (!waitUntil([&] {
+                log = shell_->standardError();
+                return log.find("GNOME Shell started") != std::string::npos || !shell_->running();
+            }, startPatience) ||
+            !waitUntil(
+                [this] {
+                    const std::optional<bool> active = bus_->overviewActive();
+                    if (active.has_value() && !*active) {
+                        return true;
+                    }
+                    bus_->setOverviewActive(false);
+                    return false;
+                },
+                startPatience)) {
+            throw std::runtime_error("GNOME Shell did not come up to its desktop; it wrote: " + log);
+        }
+        DesktopClient first{name_};
+        if (!waitUntil([&first] { return first.hasWindowManager(); }, startPatience)) {
+            throw std::runtime_error("GNOME Shell's X window manager did not come up; it wrote: " +
+                                     shell_->standardError());
+        }
+    }
+
+    ~GnomeShellDesktop() override
+    {
+        bus_.reset();
+        if (shell_->running()) {
+            ::kill(shell_->pid(), SIGTERM);
+            shell_->finish();
+        }
+        shell_.reset();
+        sessionBus_.reset();
+        systemBus_.reset();
+        ::unsetenv("XAUTHORITY");
+        if (!number_.empty()) {
+            removeStaleDisplayFiles(number_);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(directory_, ignored);
+    }
+    GnomeShellDesktop(const GnomeShellDesktop&) = delete;
+    GnomeShellDesktop& operator=(const GnomeShellDesktop&) = delete;
+    GnomeShellDesktop(GnomeShellDesktop&&) = delete;
+    GnomeShellDesktop& operator=(GnomeShellDesktop&&) = delete;
+
+    [[nodiscard]] const std::string& displayName() const override { return name_; }
+
+    void kill() override
+    {
+        ::kill(shell_->pid(), SIGKILL);
+        shell_->finish();
+    }
+
+    bool closeAsAUser(DesktopClient& /*client*/, Window /*window*/, const std::string& title) override
+    {
+        // What the close button in the window's title bar asks for (EWMH _NET_CLOSE_WINDOW).
+        return closeThroughTheWindowManager(name_, title);
+    }
+
+    std::optional<std::string> applicationOf(const std::string& title) override
+    {
+        return bus_->applicationOfWindowTitled(title);
+    }
+
+    bool saveScreen(const std::string& path) override { return bus_->screenshot(path); }
+
+private:
+    // As the package installs it: the program on the PATH (a desktop entry
+    // whose program cannot be found is no application), its desktop entry
+    // and its icons.
+    static void installTheProgram(const std::filesystem::path& bin, const std::filesystem::path& data)
+    {
+        std::filesystem::create_directories(bin);
+        std::filesystem::create_symlink(HELLO_WORLD_PROGRAM, bin / "hello-world");
+        std::filesystem::create_directories(data / "applications");
+        std::filesystem::copy_file(HELLO_WORLD_DESKTOP_ENTRY,
+                                   data / "applications" / std::filesystem::path{HELLO_WORLD_DESKTOP_ENTRY}.filename());
+        for (const auto& size : std::filesystem::directory_iterator(HELLO_WORLD_ICON_FOLDER)) {
+            const std::filesystem::path apps = data / "icons/hicolor" / size.path().filename() / "apps";
+            std::filesystem::create_directories(apps);
+            for (const auto& icon : std::filesystem::directory_iterator(size.path())) {
+                std::filesystem::copy_file(icon.path(), apps / icon.path().filename());
+            }
+        }
+    }
+
+    static std::unique_ptr<ChildProcess> startBus(const std::string& address)
+    {
+        auto bus = std::make_unique<ChildProcess>(
+            "/usr/bin/dbus-daemon",
+            std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address});
+        const std::filesystem::path socket = address.substr(std::string{"unix:path="}.size());
+        if (!waitUntil([&] { return std::filesystem::exists(socket) || !bus->running(); }, startPatience) ||
+            !bus->running()) {
+            throw std::runtime_error("dbus-daemon did not start; it wrote: " + bus->standardError());
+        }
+        return bus;
+    }
+
+    std::filesystem::path directory_;
+    std::string sessionBusAddress_;
+    std::unique_ptr<ChildProcess> sessionBus_;
+    std::unique_ptr<ChildProcess> systemBus_;
+    std::unique_ptr<ChildProcess> shell_;
+    std::unique_ptr<GnomeShellBus> bus_;
+    std::string number_;
+    std::string name_;
+};
+
 }  // namespace
 
 std::string nameOf(DesktopKind kind)
@@ -260,6 +445,8 @@ std::string nameOf(DesktopKind kind)
         return "Weston";
     case DesktopKind::I3:
         return "I3";
+    case DesktopKind::GnomeShell:
+        return "GnomeShell";
     }
     return "unknown";
 }
@@ -273,6 +460,8 @@ std::unique_ptr<Desktop> Desktop::start(DesktopKind kind)
         return std::make_unique<WestonDesktop>();
     case DesktopKind::I3:
         return std::make_unique<I3Desktop>();
+    case DesktopKind::GnomeShell:
+        return std::make_unique<GnomeShellDesktop>();
     case DesktopKind::Xvfb:
         break;
     }
@@ -282,6 +471,16 @@ std::unique_ptr<Desktop> Desktop::start(DesktopKind kind)
 bool Desktop::resize(DesktopClient& client, Window window, Size wanted, std::chrono::milliseconds timeout)
 {
     return client.resize(window, wanted, timeout);
+}
+
+std::optional<std::string> Desktop::applicationOf(const std::string& /*title*/)
+{
+    return std::nullopt;
+}
+
+bool Desktop::saveScreen(const std::string& /*path*/)
+{
+    return false;
 }
 
 bool Desktop::closeAsAUser(DesktopClient& /*client*/, Window /*window*/, const std::string& /*title*/)

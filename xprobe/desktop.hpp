@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -19,6 +20,7 @@ enum class DesktopKind {
     Openbox,  // Xvfb with openbox, a classic X window manager
     Weston,   // weston, headless, with Xwayland and weston's own X window manager
     I3,       // Xvfb with i3, a tiling window manager: each new window fills its tile
+    GnomeShell,  // GNOME Shell, headless, with Xwayland, the program's desktop entry and icons installed
 };
 
 std::string nameOf(DesktopKind kind);
@@ -45,10 +47,12 @@ public:
 
     // Whether key presses reach X clients: headless weston has no keyboard
     // focus to give, so none do there.
-    [[nodiscard]] bool deliversKeys() const { return kind_ != DesktopKind::Weston; }
+    [[nodiscard]] bool deliversKeys() const { return !isWayland(); }
     // Whether covering a window destroys its pixels, so that uncovering it
     // needs a repaint: Xwayland keeps a covered window's pixels.
-    [[nodiscard]] bool coveringErasesPixels() const { return kind_ != DesktopKind::Weston; }
+    [[nodiscard]] bool coveringErasesPixels() const { return !isWayland(); }
+    // Whether X programs reach it through Xwayland.
+    [[nodiscard]] bool isWayland() const { return kind_ == DesktopKind::Weston || kind_ == DesktopKind::GnomeShell; }
     // Whether the window manager sizes every new window to its tile, whatever
     // size the program asked for.
     [[nodiscard]] bool tilesWindows() const { return kind_ == DesktopKind::I3; }
@@ -63,6 +67,15 @@ public:
     // i3's kill command, which its keyboard binding runs.
     // False where there is no such way, or it could not be done.
     virtual bool closeAsAUser(DesktopClient& client, Window window, const std::string& title);
+
+    // The application that the desktop itself attributes the window with this
+    // title to, by its desktop entry's id; nullopt where the desktop keeps no
+    // such account, or does not know the window yet.
+    virtual std::optional<std::string> applicationOf(const std::string& title);
+
+    // Saves the whole screen as the desktop draws it, its own panels
+    // included, as a PNG file; false where it cannot.
+    virtual bool saveScreen(const std::string& path);
 
     // Ends the desktop abruptly, as a crash or a killed session would.
     virtual void kill() = 0;

@@ -98,6 +98,18 @@ TEST_P(DesktopsKnowTheWindow, AsTheApplicationWithItsNameAndIcon)
     });
     ASSERT_TRUE(told) << "the window's properties are still missing: " << told.account;
     EXPECT_TRUE(isTheInstalledIcon(identity.icon));
+    // A desktop that keeps its own account of the running applications, as
+    // GNOME Shell's top bar, dock, overview and window switcher show them,
+    // names ours: the desktop entry that holds its name and icon.
+    if (desktop().applicationOf("Hello World") || desktop().kind() == xprobe::DesktopKind::GnomeShell) {
+        std::optional<std::string> application;
+        const xprobe::WaitOutcome known = eventually([&] {
+            application = desktop().applicationOf("Hello World");
+            return application == "io.github.hello_world_gl.HelloWorld.desktop";
+        });
+        EXPECT_TRUE(known) << "the desktop attributes the window to " << application.value_or("nothing") << " ("
+                           << known.account << ")";
+    }
     // Wine names the window of a Windows program, and its process, itself.
     if (!runsUnderWine()) {
         EXPECT_EQ(identity.instance, "hello-world");
@@ -110,5 +122,6 @@ TEST_P(DesktopsKnowTheWindow, AsTheApplicationWithItsNameAndIcon)
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopsKnowTheWindow,
                          ::testing::Values(xprobe::DesktopKind::Xvfb, xprobe::DesktopKind::Openbox,
-                                           xprobe::DesktopKind::Weston, xprobe::DesktopKind::I3),
+                                           xprobe::DesktopKind::Weston, xprobe::DesktopKind::I3,
+                                           xprobe::DesktopKind::GnomeShell),
                          DesktopName{});

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The real program on real desktops with Mesa's pixels: what a person sees
 // and does with its window on a bare X server, under an X window manager and
-// on a Wayland compositor through Xwayland.
+// on Wayland compositors through Xwayland (weston, and GNOME Shell).
 
 #include "expected_picture.hpp"
 #include "program_on_display.hpp"
@@ -107,7 +107,7 @@ TEST_P(OnEveryDesktop, ClosesThroughTheWindowManagersDeleteRequest)
 
 INSTANTIATE_TEST_SUITE_P(Desktops, OnEveryDesktop,
                          ::testing::Values(DesktopKind::Xvfb, DesktopKind::Openbox, DesktopKind::Weston,
-                                           DesktopKind::I3),
+                                           DesktopKind::I3, DesktopKind::GnomeShell),
                          DesktopName{});
 
 // Covering a window erases its pixels on an X server's own screen, so
@@ -176,7 +176,8 @@ TEST_P(UnderAWindowManager, ClosesWhenTheUserClosesItOnThisDesktop)
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, UnderAWindowManager,
-                         ::testing::Values(DesktopKind::Openbox, DesktopKind::Weston, DesktopKind::I3),
+                         ::testing::Values(DesktopKind::Openbox, DesktopKind::Weston, DesktopKind::I3,
+                                           DesktopKind::GnomeShell),
                          DesktopName{});
 
 // GLUT's -iconic: the window opens as an icon, and shows the picture once the
