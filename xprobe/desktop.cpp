@@ -256,6 +256,11 @@ private:
     std::string name_;
 };
 
+// GNOME Shell, which waits on the way up for services that a private
+// session lacks, each until its D-Bus call times out, may take minutes to
+// start on a busy machine.
+constexpr std::chrono::seconds gnomeShellStartPatience{180};
+
 // GNOME Shell as a person's session runs it, headless, on a virtual monitor,
 // serving X programs through the Xwayland it starts; with buses, a home and
 // a data folder of its own, where the program's desktop entry and icons are
@@ -309,7 +314,7 @@ public:
         if (!waitUntil([&] {
                 log = shell_->standardError();
                 return std::regex_search(log, found, listening) || !shell_->running();
-            }, startPatience) || found.empty()) {
+            }, gnomeShellStartPatience) || found.empty()) {
             throw std::runtime_error("GNOME Shell did not start Xwayland; it wrote: " + log);
         }
         number_ = found[1];
@@ -326,7 +331,7 @@ public:
         if (!waitUntil([&] {
                 log = shell_->standardError();
                 return log.find("GNOME Shell started") != std::string::npos || !shell_->running();
-            }, startPatience) ||
+            }, gnomeShellStartPatience) ||
             !waitUntil(
                 [this] {
                     const std::optional<bool> active = bus_->overviewActive();
@@ -336,11 +341,11 @@ public:
                     bus_->setOverviewActive(false);
                     return false;
                 },
-                startPatience)) {
+                gnomeShellStartPatience)) {
             throw std::runtime_error("GNOME Shell did not come up to its desktop; it wrote: " + log);
         }
         DesktopClient first{name_};
-        if (!waitUntil([&first] { return first.hasWindowManager(); }, startPatience)) {
+        if (!waitUntil([&first] { return first.hasWindowManager(); }, gnomeShellStartPatience)) {
             throw std::runtime_error("GNOME Shell's X window manager did not come up; it wrote: " +
                                      shell_->standardError());
         }
