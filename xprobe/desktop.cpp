@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 
 namespace xprobe {
@@ -281,11 +282,26 @@ public:
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
 
         // A session bus of its own, and an empty system bus: without one it
-        // dies setting up its login manager.
+        // dies setting up its login manager. The session's whole environment
+        // is the buses' too, so that the services they start for the Shell
+        // (dconf, the accessibility bus, gvfs, …) keep to this session's
+        // folders and never meet those of another session on the machine.
         sessionBusAddress_ = "unix:path=" + (directory_ / "session-bus").string();
         const std::string systemBusAddress = "unix:path=" + (directory_ / "system-bus").string();
-        sessionBus_ = startBus(sessionBusAddress_);
-        systemBus_ = startBus(systemBusAddress);
+        const EnvironmentChanges session{{"HOME", home.string()},
+                                         {"XDG_RUNTIME_DIR", runtime.string()},
+                                         {"XDG_CONFIG_HOME", (home / ".config").string()},
+                                         {"XDG_DATA_HOME", (home / ".local/share").string()},
+                                         {"XDG_CACHE_HOME", (home / ".cache").string()},
+                                         {"XDG_DATA_DIRS", data.string() + ":/usr/local/share:/usr/share"},
+                                         {"PATH", bin.string() + ":/usr/local/bin:/usr/bin:/bin"},
+                                         {"DBUS_SESSION_BUS_ADDRESS", sessionBusAddress_},
+                                         {"DBUS_SYSTEM_BUS_ADDRESS", systemBusAddress},
+                                         {"DISPLAY", std::nullopt},
+                                         {"WAYLAND_DISPLAY", std::nullopt},
+                                         {"XAUTHORITY", std::nullopt}};
+        sessionBus_ = startBus(sessionBusAddress_, session);
+        systemBus_ = startBus(systemBusAddress, session);
 
         static std::atomic<int> started{0};
         shell_ = std::make_unique<ChildProcess>(
@@ -293,18 +309,7 @@ public:
             std::vector<std::string>{"gnome-shell", "--headless", "--wayland", "--virtual-monitor", "1280x1024",
                                      "--wayland-display=hello-world-" + std::to_string(::getpid()) + "-" +
                                          std::to_string(started++)},
-            EnvironmentChanges{{"HOME", home.string()},
-                               {"XDG_RUNTIME_DIR", runtime.string()},
-                               {"XDG_CONFIG_HOME", (home / ".config").string()},
-                               {"XDG_DATA_HOME", (home / ".local/share").string()},
-                               {"XDG_CACHE_HOME", (home / ".cache").string()},
-                               {"XDG_DATA_DIRS", data.string() + ":/usr/local/share:/usr/share"},
-                               {"PATH", bin.string() + ":/usr/local/bin:/usr/bin:/bin"},
-                               {"DBUS_SESSION_BUS_ADDRESS", sessionBusAddress_},
-                               {"DBUS_SYSTEM_BUS_ADDRESS", systemBusAddress},
-                               {"DISPLAY", std::nullopt},
-                               {"WAYLAND_DISPLAY", std::nullopt},
-                               {"XAUTHORITY", std::nullopt}});
+            session);
 
         // It picks the X display itself and says which; its Xwayland admits
         // the clients that hold the cookie it writes into the runtime folder.
@@ -328,11 +333,16 @@ public:
         // It starts in the Activities overview, which a person leaves to see
         // the windows; the top bar then names the focused window's application.
         bus_ = std::make_unique<GnomeShellBus>(sessionBusAddress_);
-        if (!waitUntil([&] {
+        const WaitOutcome up = waitWhileActive(
+            [&] {
                 log = shell_->standardError();
                 return log.find("GNOME Shell started") != std::string::npos || !shell_->running();
-            }, gnomeShellStartPatience) ||
-            !waitUntil(
+            },
+            shell_->pid(), {.whileIdle = std::chrono::seconds{10}, .atMost = gnomeShellStartPatience});
+        if (!up) {
+            throwStuckOrLate(log, up.account);
+        }
+        if (!waitUntil(
                 [this] {
                     const std::optional<bool> active = bus_->overviewActive();
                     if (active.has_value() && !*active) {
@@ -351,23 +361,7 @@ public:
         }
     }
 
-    ~GnomeShellDesktop() override
-    {
-        bus_.reset();
-        if (shell_->running()) {
-            ::kill(shell_->pid(), SIGTERM);
-            shell_->finish();
-        }
-        shell_.reset();
-        sessionBus_.reset();
-        systemBus_.reset();
-        ::unsetenv("XAUTHORITY");
-        if (!number_.empty()) {
-            removeStaleDisplayFiles(number_);
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(directory_, ignored);
-    }
+    ~GnomeShellDesktop() override { stop(); }
     GnomeShellDesktop(const GnomeShellDesktop&) = delete;
     GnomeShellDesktop& operator=(const GnomeShellDesktop&) = delete;
     GnomeShellDesktop(GnomeShellDesktop&&) = delete;
@@ -394,7 +388,75 @@ public:
 
     bool saveScreen(const std::string& path) override { return bus_->screenshot(path); }
 
+    // GNOME Shell 43 starts ibus-daemon through GLib.spawn_async with a
+    // child setup written in JavaScript, which runs in the forked child; a
+    // lock that another thread held at the fork leaves that child waiting
+    // for ever, and the Shell with it. A person's session, whose systemd
+    // starts ibus, never takes that path; one without systemd, such as this,
+    // meets it now and then. Desktop::start starts such a Shell anew.
+    struct StuckInAFork : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+
 private:
+    // The Shell's children that it forked and that never became another
+    // program: still running the Shell's own binary.
+    [[nodiscard]] std::vector<pid_t> forkedChildren() const
+    {
+        std::vector<pid_t> children;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) {
+                continue;
+            }
+            const std::string stat = readFile(entry.path() / "stat");
+            const std::size_t nameEnd = stat.rfind(')');
+            std::error_code unreadable;
+            if (nameEnd == std::string::npos ||
+                std::filesystem::read_symlink(entry.path() / "exe", unreadable) != "/usr/bin/gnome-shell") {
+                continue;
+            }
+            std::istringstream fields{stat.substr(nameEnd + 2)};
+            char state = 0;
+            pid_t parent = 0;
+            if (fields >> state >> parent && parent == shell_->pid()) {
+                children.push_back(static_cast<pid_t>(std::stol(name)));
+            }
+        }
+        return children;
+    }
+
+    [[noreturn]] void throwStuckOrLate(const std::string& log, const std::string& account)
+    {
+        const std::vector<pid_t> stuck = forkedChildren();
+        for (const pid_t child : stuck) {
+            ::kill(child, SIGKILL);
+        }
+        stop();
+        if (!stuck.empty()) {
+            throw StuckInAFork{"GNOME Shell hung in a child it forked to start ibus (" + account + ")"};
+        }
+        throw std::runtime_error("GNOME Shell did not come up to its desktop (" + account + "); it wrote: " + log);
+    }
+
+    void stop()
+    {
+        bus_.reset();
+        if (shell_ && shell_->running()) {
+            ::kill(shell_->pid(), SIGTERM);
+            shell_->finish();
+        }
+        shell_.reset();
+        sessionBus_.reset();
+        systemBus_.reset();
+        ::unsetenv("XAUTHORITY");
+        if (!number_.empty()) {
+            removeStaleDisplayFiles(number_);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(directory_, ignored);
+    }
+
     // As the package installs it: the program on the PATH (a desktop entry
     // whose program cannot be found is no application), its desktop entry
     // and its icons.
@@ -414,11 +476,12 @@ private:
         }
     }
 
-    static std::unique_ptr<ChildProcess> startBus(const std::string& address)
+    static std::unique_ptr<ChildProcess> startBus(const std::string& address, const EnvironmentChanges& session)
     {
         auto bus = std::make_unique<ChildProcess>(
             "/usr/bin/dbus-daemon",
-            std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address});
+            std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address},
+            session);
         const std::filesystem::path socket = address.substr(std::string{"unix:path="}.size());
         if (!waitUntil([&] { return std::filesystem::exists(socket) || !bus->running(); }, startPatience) ||
             !bus->running()) {
@@ -466,7 +529,15 @@ std::unique_ptr<Desktop> Desktop::start(DesktopKind kind)
     case DesktopKind::I3:
         return std::make_unique<I3Desktop>();
     case DesktopKind::GnomeShell:
-        return std::make_unique<GnomeShellDesktop>();
+        for (int attempt = 1;; ++attempt) {
+            try {
+                return std::make_unique<GnomeShellDesktop>();
+            } catch (const GnomeShellDesktop::StuckInAFork&) {
+                if (attempt == 3) {
+                    throw;
+                }
+            }
+        }
     case DesktopKind::Xvfb:
         break;
     }
