@@ -254,6 +254,14 @@ Ending ChildProcess::finish(const Patience& patience)
     return killAndReap("did not end (" + waited.account + "), so it was killed");
 }
 
+void ChildProcess::terminate(const Patience& patience)
+{
+    if (running()) {
+        ::kill(pid_, SIGTERM);
+        finish(patience);
+    }
+}
+
 Ending ChildProcess::killAndReap(const std::string& why)
 {
     ::kill(pid_, SIGKILL);

@@ -80,6 +80,9 @@ public:
     // Patience); one that does not end by then is killed, and its ending
     // says so.
     Ending finish(const Patience& patience = {});
+    // Asks a child that still runs to end (SIGTERM), as a session ending
+    // does, and finishes it.
+    void terminate(const Patience& patience = {});
 
     [[nodiscard]] std::string standardOutput() const;
     [[nodiscard]] std::string standardError() const;

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <stdexcept>
 
 namespace xprobe {
@@ -205,10 +204,7 @@ public:
 
     ~WestonDesktop() override
     {
-        if (compositor_->running()) {
-            ::kill(compositor_->pid(), SIGTERM);
-            compositor_->finish();
-        }
+        compositor_->terminate();
         cleanUp();
     }
     WestonDesktop(const WestonDesktop&) = delete;
@@ -409,18 +405,11 @@ private:
             if (name.find_first_not_of("0123456789") != std::string::npos) {
                 continue;
             }
-            const std::string stat = readFile(entry.path() / "stat");
-            const std::size_t nameEnd = stat.rfind(')');
+            const auto pid = static_cast<pid_t>(std::stol(name));
             std::error_code unreadable;
-            if (nameEnd == std::string::npos ||
-                std::filesystem::read_symlink(entry.path() / "exe", unreadable) != "/usr/bin/gnome-shell") {
-                continue;
-            }
-            std::istringstream fields{stat.substr(nameEnd + 2)};
-            char state = 0;
-            pid_t parent = 0;
-            if (fields >> state >> parent && parent == shell_->pid()) {
-                children.push_back(static_cast<pid_t>(std::stol(name)));
+            if (activityOf(pid).parent == shell_->pid() &&
+                std::filesystem::read_symlink(entry.path() / "exe", unreadable) == "/usr/bin/gnome-shell") {
+                children.push_back(pid);
             }
         }
         return children;
@@ -442,9 +431,8 @@ private:
     void stop()
     {
         bus_.reset();
-        if (shell_ && shell_->running()) {
-            ::kill(shell_->pid(), SIGTERM);
-            shell_->finish();
+        if (shell_) {
+            shell_->terminate();
         }
         shell_.reset();
         sessionBus_.reset();

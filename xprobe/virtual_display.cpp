@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -76,9 +75,8 @@ VirtualDisplay::~VirtualDisplay()
 
 void VirtualDisplay::stop()
 {
-    if (server_ && server_->running()) {
-        ::kill(server_->pid(), SIGTERM);
-        server_->finish();
+    if (server_) {
+        server_->terminate();
     }
 }
 

@@ -42,13 +42,15 @@ ProcessActivity activityOf(pid_t pid)
         return {};
     }
     std::istringstream fields{text.substr(nameEnd + 2)};
-    // After the name: state is field 3, utime 14 and stime 15.
+    // After the name: state is field 3, the parent 4, utime 14 and stime 15.
     ProcessActivity activity;
     long ticks = 0;
     std::string field;
     for (int number = 3; number <= 15 && fields >> field; ++number) {
         if (number == 3) {
             activity.state = field.front();
+        } else if (number == 4) {
+            activity.parent = static_cast<pid_t>(std::stol(field));
         } else if (number == 14 || number == 15) {
             ticks += std::stol(field);
         }

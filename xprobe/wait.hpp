@@ -35,10 +35,12 @@ struct Patience {
     std::chrono::milliseconds atMost{std::chrono::seconds{180}};
 };
 
-// A process's state letter and CPU use so far, from /proc; state '?' and
-// ticks -1 once it can no longer be read (the process has been reaped).
+// A process's state letter, parent and CPU use so far, from /proc; state
+// '?', parent 0 and ticks -1 once it can no longer be read (the process has
+// been reaped).
 struct ProcessActivity {
     char state = '?';
+    pid_t parent = 0;
     long ticks = -1;
 };
 ProcessActivity activityOf(pid_t pid);
