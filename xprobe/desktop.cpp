@@ -5,6 +5,7 @@
 #include "virtual_display.hpp"
 #include "wait.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -145,6 +146,24 @@ private:
     std::unique_ptr<ChildProcess> windowManager_;
 };
 
+// X servers keep their sockets in /tmp/.X11-unix, which a machine's boot
+// makes world-writable and sticky (1777). A Wayland compositor that starts
+// Xwayland on a machine that has not made it yet makes it itself, under the
+// umask (1755), and mutter then refuses it ever after as "not writable". So
+// a directory of this user's own is put right before a compositor starts.
+void prepareX11SocketDirectory()
+{
+    const char* const directory = "/tmp/.X11-unix";
+    if (::mkdir(directory, 01777) != 0 && errno != EEXIST) {
+        return;
+    }
+    struct stat status{};
+    if (::lstat(directory, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::getuid() &&
+        (status.st_mode & 07777) != 01777) {
+        ::chmod(directory, 01777);
+    }
+}
+
 // Removes the lock file and socket of an X display whose owner has gone, as
 // a killed compositor leaves them; a live owner's stay.
 void removeStaleDisplayFiles(const std::string& number)
@@ -168,6 +187,7 @@ public:
         static std::atomic<int> started{0};
         const std::string socket = "hello-world-" + std::to_string(::getpid()) + "-" + std::to_string(started++);
         const std::filesystem::path log = runtimeDirectory_ / "weston.log";
+        prepareX11SocketDirectory();
         compositor_ = std::make_unique<ChildProcess>(
             "/usr/bin/weston",
             std::vector<std::string>{"weston", "--backend=headless-backend.so", "--use-pixman", "--xwayland",
@@ -300,6 +320,7 @@ public:
         systemBus_ = startBus(systemBusAddress, session);
 
         static std::atomic<int> started{0};
+        prepareX11SocketDirectory();
         shell_ = std::make_unique<ChildProcess>(
             "/usr/bin/gnome-shell",
             std::vector<std::string>{"gnome-shell", "--headless", "--wayland", "--virtual-monitor", "1280x1024",

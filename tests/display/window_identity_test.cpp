@@ -89,14 +89,19 @@ class DesktopsKnowTheWindow : public ProgramOnDesktop {};
 TEST_P(DesktopsKnowTheWindow, AsTheApplicationWithItsNameAndIcon)
 {
     ASSERT_TRUE(start());
-    // The window may show before the program has told all: the process
-    // property comes last, and Wine gives its windows the icon on its own time.
+    // The window may show before the program has told all, and Wine gives
+    // its windows the icon on its own time: each property is awaited.
     xprobe::WindowIdentity identity;
     const xprobe::WaitOutcome told = eventually([&] {
         identity = client().identityOf(window());
-        return !identity.icon.empty() && (runsUnderWine() || !identity.pid.empty());
+        return !identity.icon.empty() &&
+               (runsUnderWine() || (!identity.pid.empty() && !identity.utf8Title.empty() &&
+                                    !identity.className.empty() && !identity.clientMachine.empty()));
     });
-    ASSERT_TRUE(told) << "the window's properties are still missing: " << told.account;
+    ASSERT_TRUE(told) << "the window's properties are still missing (_NET_WM_NAME \"" << identity.utf8Title
+                      << "\", WM_CLASS \"" << identity.instance << "\", \"" << identity.className
+                      << "\", WM_CLIENT_MACHINE \"" << identity.clientMachine << "\", " << identity.pid.size()
+                      << " _NET_WM_PID and " << identity.icon.size() << " _NET_WM_ICON items): " << told.account;
     EXPECT_TRUE(isTheInstalledIcon(identity.icon));
     // A desktop that keeps its own account of the running applications, as
     // GNOME Shell's top bar, dock, overview and window switcher show them,
