@@ -23,6 +23,38 @@
   window.addEventListener('error', function(event) { uncaught(event, event.message); });
   window.addEventListener('unhandledrejection', function(event) { uncaught(event, String(event.reason)); });
 
+  // A finger drags the frame's lower-right corner as the mouse does: CSS's
+  // own resize handle answers only the mouse. The frame's limits (page.css)
+  // hold for both.
+  var frame = document.getElementById('window');
+  var cornerReach = 40; // CSS pixels from the corner a finger may start
+  frame.addEventListener('pointerdown', function(event) {
+    if (event.pointerType == 'mouse' || !event.isPrimary) return;
+    var box = frame.getBoundingClientRect();
+    if (box.right - event.clientX > cornerReach || box.bottom - event.clientY > cornerReach) return;
+    var style = getComputedStyle(frame);
+    var width = parseFloat(style.width);
+    var height = parseFloat(style.height);
+    var fromX = event.clientX;
+    var fromY = event.clientY;
+    var follow = function(moved) {
+      if (moved.pointerId != event.pointerId) return;
+      frame.style.width = Math.max(0, width + moved.clientX - fromX) + 'px';
+      frame.style.height = Math.max(0, height + moved.clientY - fromY) + 'px';
+    };
+    var end = function(ended) {
+      if (ended.pointerId != event.pointerId) return;
+      frame.removeEventListener('pointermove', follow);
+      frame.removeEventListener('pointerup', end);
+      frame.removeEventListener('pointercancel', end);
+    };
+    frame.setPointerCapture(event.pointerId);
+    frame.addEventListener('pointermove', follow);
+    frame.addEventListener('pointerup', end);
+    frame.addEventListener('pointercancel', end);
+    event.preventDefault();
+  });
+
   var probe = document.createElement('canvas');
   if (!probe.getContext('webgl')) {
     reportFailure('hello-world: WebGL is not available in this browser');

@@ -6,7 +6,9 @@
 //   webkit    Debian's WebKitGTK MiniBrowser, through its WebKitWebDriver
 //             and selenium-webdriver (WebDriver)
 // Each is launched on an X display of the caller's (an Xvfb), with the
-// page's screen pixels at a given devicePixelRatio, or without WebGL.
+// page's screen pixels at a given devicePixelRatio, or without WebGL; and
+// Chromium, whose developer tools emulate one, as a phone: a small screen
+// at its own density, with touch, where the page's viewport tag counts.
 //
 // A launched browser offers:
 //   open(site, preload)   navigate to site.url, with the script preload run
@@ -18,6 +20,9 @@
 //   changeDevicePixelRatio(ratio)  as zooming or moving to another screen
 //                         would, where the driver can (else false)
 //   drag(from, to)        a mouse drag, in CSS pixels of the viewport
+//   turnPhone(screen)     a phone's screen, {width, height} in CSS pixels,
+//                         as the phone is turned to it
+//   touchDrag(from, to)   a finger's drag, where the browser has touch
 //   clickAndType(point)   clicks, a double click, a right click and keys
 //   close()
 
@@ -82,6 +87,20 @@ class PuppeteerBrowser {
     await mouse.up();
   }
 
+  async turnPhone({ width, height }) {
+    const phone = this.page.viewport();
+    await this.page.setViewport({ ...phone, width, height, isLandscape: width > height });
+  }
+
+  async touchDrag(from, to) {
+    const finger = this.page.touchscreen;
+    await finger.touchStart(from.x, from.y);
+    for (const step of [0.25, 0.5, 0.75, 1]) {
+      await finger.touchMove(from.x + (to.x - from.x) * step, from.y + (to.y - from.y) * step);
+    }
+    await finger.touchEnd();
+  }
+
   async clickAndType(point) {
     await this.page.mouse.click(point.x, point.y);
     await this.page.mouse.click(point.x, point.y, { count: 2 });
@@ -93,7 +112,7 @@ class PuppeteerBrowser {
   async close() { await this.browser.close(); }
 }
 
-async function launchChromium({ devicePixelRatio, webgl }) {
+async function launchChromium({ devicePixelRatio, webgl, phone }) {
   const browser = await puppeteer.launch({
     browser: 'chrome',
     executablePath: '/usr/bin/chromium-headless-shell',
@@ -112,6 +131,10 @@ async function launchChromium({ devicePixelRatio, webgl }) {
     ],
   });
   const [page] = await browser.pages();
+  if (phone) {
+    await page.setViewport({ width: phone.width, height: phone.height, deviceScaleFactor: phone.devicePixelRatio,
+                             isMobile: true, hasTouch: true, isLandscape: phone.width > phone.height });
+  }
   return new PuppeteerBrowser('chromium', browser, page, { changesRatioAsAScreenDoes: false });
 }
 
@@ -271,9 +294,15 @@ async function connectWhenListening(port, capabilities) {
 
 export const engines = { chromium: launchChromium, firefox: launchFirefox, webkit: launchWebKit };
 
-// Launches the named engine: options {display, devicePixelRatio = 1, webgl = true}.
-export function launch(name, { display, devicePixelRatio = 1, webgl = true }) {
+// The engines whose drivers emulate a phone: Firefox's and WebKit's have no
+// mobile viewport, touch or device metrics to set.
+export const emulatesPhones = ['chromium'];
+
+// Launches the named engine: options {display, devicePixelRatio = 1, webgl = true,
+// phone = {width, height, devicePixelRatio}}.
+export function launch(name, { display, devicePixelRatio = 1, webgl = true, phone }) {
   const engine = engines[name];
   if (!engine) throw new Error(`no browser engine '${name}'; there are ${Object.keys(engines).join(', ')}`);
-  return engine({ display, devicePixelRatio, webgl });
+  if (phone && !emulatesPhones.includes(name)) throw new Error(`${name}'s driver cannot emulate a phone`);
+  return engine({ display, devicePixelRatio, webgl, phone });
 }

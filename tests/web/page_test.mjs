@@ -9,7 +9,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { engines, launch } from './browsers.mjs';
+import { emulatesPhones, engines, launch } from './browsers.mjs';
 import { COUNTERS, NO_WINDOW_TWIN, Page, Site, pause, startDisplay, waitUntil } from './page_fixture.mjs';
 
 const [engine, group] = process.argv.slice(2);
@@ -71,6 +71,32 @@ async function assertFailsWithOneLine(page, line, engineNotes) {
   const others = entries.filter((entry) => !entry.text.includes(text) &&
                                           !(engineNotes && engineNotes.test(entry.text)));
   assert.deepEqual(others, [], 'the console holds more than the failure');
+}
+
+// The page on a phone's screen of width x height CSS pixels: no sideways
+// panning, no zoom (which would resample the picture), the viewport no wider
+// or taller than the screen, and the frame whole within it.
+async function assertFitsTheScreen(page, moment, [width, height]) {
+  let seen;
+  const within = ([x, y]) => x <= width && y <= height;
+  // A turned screen settles over the browser's next frames.
+  const fits = async () => {
+    seen = await page.browser.evaluate(() => {
+      const frame = document.getElementById('window').getBoundingClientRect();
+      return {
+        viewport: [innerWidth, innerHeight],
+        content: [document.documentElement.scrollWidth, document.documentElement.scrollHeight],
+        zoom: visualViewport.scale,
+        frameEnds: [frame.right, frame.bottom],
+      };
+    });
+    return seen.zoom == 1 && within(seen.viewport) && within(seen.content) && within(seen.frameEnds);
+  };
+  if (!(await waitUntil(fits))) {
+    assert.fail(`${moment}: on a ${width}x${height} screen the browser zooms the page ${seen.zoom}x, its viewport is ` +
+                `${seen.viewport.join('x')}, its content ${seen.content.join('x')}, and the frame ends at ` +
+                `${seen.frameEnds.join(', ')}`);
+  }
 }
 
 const groups = {
@@ -210,6 +236,48 @@ const groups = {
       }
     }));
   },
+};
+
+// A phone held upright, then turned, with touch and two screen pixels to
+// the CSS pixel; the narrowest screen a page is made for today.
+groups.phone = () => {
+  const phone = { width: 320, height: 568, devicePixelRatio: 2 };
+  const upright = [phone.width, phone.height];
+  const turned = [phone.height, phone.width];
+  it('fits a 320x568 phone upright and turned, sharp, and follows a finger on its corner', (test) => {
+    if (!emulatesPhones.includes(engine)) {
+      test.skip(`${engine}'s driver cannot emulate a phone`);
+      return undefined;
+    }
+    return withPage({ browser: { phone } }, async (page, browser) => {
+      await assertFitsTheScreen(page, 'upright', upright);
+      await assertShowsThePicture(page, 'upright');
+      const { canvas: shown } = await page.layout();
+      assert.ok(shown.width < 300 && shown.height == 300,
+                `upright, the canvas is ${shown.width}x${shown.height} CSS pixels: it should narrow to the screen`);
+
+      let { frame } = await page.layout();
+      const corner = () => ({ x: frame.x + frame.width - 4, y: frame.y + frame.height - 4 });
+      await browser.touchDrag(corner(), { x: corner().x - 100, y: corner().y - 60 });
+      const { canvas: dragged } = await page.layout();
+      assert.ok(Math.abs(dragged.width - (shown.width - 100)) <= 2 && Math.abs(dragged.height - 240) <= 2,
+                `a finger's drag of 100x60 CSS pixels inwards left the canvas at ${dragged.width}x${dragged.height}`);
+      await assertShowsThePicture(page, `dragged by a finger to ${dragged.width}x${dragged.height}`);
+
+      await browser.turnPhone({ width: phone.height, height: phone.width });
+      await assertFitsTheScreen(page, 'turned', turned);
+      await assertShowsThePicture(page, 'turned');
+      ({ frame } = await page.layout());
+      await browser.touchDrag(corner(), { x: corner().x + 400, y: corner().y + 200 });
+      await assertFitsTheScreen(page, 'turned, the corner dragged past the screen\'s', turned);
+      await assertShowsThePicture(page, 'turned, the corner dragged past the screen\'s');
+
+      await browser.turnPhone(phone);
+      await assertFitsTheScreen(page, 'upright again', upright);
+      await assertShowsThePicture(page, 'upright again');
+      assert.deepEqual(await browser.consoleEntries(), []);
+    });
+  });
 };
 
 if (!engines[engine] || !groups[group]) {
