@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
-// How fast and how small the web build is, in each browser engine: the time
-// from navigation to the first correct frame (the first WebGL draw,
-// confirmed right by the picture rule afterwards), a median over fresh,
-// uncached loads from 127.0.0.1; and what a browser transfers, gzipped.
+// How fast and how small the web build is, in each browser engine, beside
+// its floor, the same picture drawn with nothing but WebGL (floor/webgl):
+// the time from navigation to the first correct frame (the first WebGL
+// draw, confirmed right by the picture rule afterwards), a median over
+// fresh, uncached loads from 127.0.0.1, the page and the floor alternating
+// in one browser; and what a browser transfers for each, gzipped.
 //   node browser_first_frame.mjs WEB_BUILD PICTURE_CHECK [RUNS [ENGINE...]]
 
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 
 const [build, pictureCheck, runsArgument, ...engineNames] = process.argv.slice(2);
@@ -40,30 +43,52 @@ const median = (values) => {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
 
+const FLOOR = fileURLToPath(new URL('floor/webgl/', import.meta.url));
+// What the page is to come to: its first frame within this factor of the
+// floor's, and its transfer within this many KiB.
+const FIRST_FRAME_TARGET = 1.5;
+const TRANSFER_TARGET_KIB = 16;
+
+const spread = (times) => `median ${median(times).toFixed(1)} ms ` +
+                          `(min ${Math.min(...times).toFixed(1)}, max ${Math.max(...times).toFixed(1)})`;
+
 const display = await startDisplay();
 try {
   for (const name of engineNames.length ? engineNames : Object.keys(engines)) {
     const site = await new Site().start();
+    const floor = await new Site({ pageFolder: FLOOR }).start();
     const browser = await launch(name, { display: display.display });
     try {
       const page = new Page(browser);
-      await firstFrameMs(page, () => browser.open(site, COUNTERS)); // the engine's own first start
-      const times = [];
-      for (let run = 0; run < runs; run++) times.push(await firstFrameMs(page, () => browser.reload()));
-      console.log(`browser ${name} (${WHAT[name]}, ${await browser.version()}), ${runs} uncached loads from 127.0.0.1:`);
-      console.log(`  navigation to first correct frame: median ${median(times).toFixed(1)} ms ` +
-                  `(min ${Math.min(...times).toFixed(1)}, max ${Math.max(...times).toFixed(1)})`);
+      // The engine's own first start, and a first load of each.
+      await firstFrameMs(page, () => browser.open(site, COUNTERS));
+      await firstFrameMs(page, () => browser.visit(floor));
+      const times = { page: [], floor: [] };
+      for (let run = 0; run < runs; run++) {
+        times.page.push(await firstFrameMs(page, () => browser.visit(site)));
+        times.floor.push(await firstFrameMs(page, () => browser.visit(floor)));
+      }
+      console.log(`browser ${name} (${WHAT[name]}, ${await browser.version()}), ${runs} uncached loads each ` +
+                  'from 127.0.0.1, alternating:');
+      console.log(`  navigation to first correct frame, page:  ${spread(times.page)}`);
+      console.log(`  navigation to first correct frame, floor: ${spread(times.floor)}`);
+      console.log(`  page / floor: ${(median(times.page) / median(times.floor)).toFixed(2)} ` +
+                  `(target ${FIRST_FRAME_TARGET})`);
     } finally {
       await browser.close();
       site.close();
+      floor.close();
     }
   }
 } finally {
   display.stop();
 }
 
-const gzipped = (name) => gzipSync(readFileSync(path.join(build, name)), { level: 9 }).length;
-const program = gzipped('hello-world.js');
-const page = ['index.html', 'page.js', 'page.css', 'icon.svg'].reduce((sum, name) => sum + gzipped(name), 0);
-console.log(`transfer, gzipped: hello-world.js (its WebAssembly inside) ${(program / 1024).toFixed(1)} KiB + ` +
-            `the page ${(page / 1024).toFixed(1)} KiB = ${((program + page) / 1024).toFixed(1)} KiB (target under 64 KiB)`);
+const gzipped = (folder, name) => gzipSync(readFileSync(path.join(folder, name)), { level: 9 }).length;
+const kib = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
+const program = gzipped(build, 'hello-world.js');
+const page = ['index.html', 'page.js', 'page.css', 'icon.svg'].reduce((sum, name) => sum + gzipped(build, name), 0);
+const floorBytes = readdirSync(FLOOR).reduce((sum, name) => sum + gzipped(FLOOR, name), 0);
+console.log(`transfer, gzipped: hello-world.js (its WebAssembly inside) ${kib(program)} + the page ${kib(page)} = ` +
+            `${kib(program + page)} (target ${TRANSFER_TARGET_KIB} KiB); the floor ${kib(floorBytes)}, ` +
+            `page / floor ${((program + page) / floorBytes).toFixed(1)}`);

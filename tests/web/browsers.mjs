@@ -14,6 +14,7 @@
 //   open(site, preload)   navigate to site.url, with the script preload run
 //                         before any of the page's own
 //   reload()              navigate to it again
+//   visit(site)           navigate to another site, with the same preload
 //   evaluate(fn, ...args) run fn in the page, resolve to its result
 //   viewportScreenshot()  PNG of the viewport, one pixel per screen pixel
 //   consoleEntries()      what reached the console: [{level, text}]
@@ -56,6 +57,10 @@ class PuppeteerBrowser {
 
   async open(site, preload) {
     if (preload) await this.page.evaluateOnNewDocument(preload);
+    await this.visit(site);
+  }
+
+  async visit(site) {
     this.url = site.url;
     await this.page.goto(this.url);
   }
@@ -196,10 +201,17 @@ class WebKitBrowser {
   // The preload and the recorder go into the site's copy of the page, as a
   // script before the page's own.
   async open(site, preload) {
-    writeFileSync(path.join(site.folder, 'preload.js'), CONSOLE_RECORDER + (preload ?? ''));
+    this.preload = preload;
+    await this.visit(site);
+  }
+
+  async visit(site) {
     const page = path.join(site.folder, 'index.html');
-    writeFileSync(page, readFileSync(page, 'utf8').replace(
-      '<script src="page.js">', '<script src="preload.js"></script>\n<script src="page.js">'));
+    const html = readFileSync(page, 'utf8');
+    if (!html.includes('<script src="preload.js">')) {
+      writeFileSync(path.join(site.folder, 'preload.js'), CONSOLE_RECORDER + (this.preload ?? ''));
+      writeFileSync(page, html.replace('<script src="page.js">', '<script src="preload.js"></script>\n<script src="page.js">'));
+    }
     this.url = site.url;
     await this.driver.get(this.url);
   }

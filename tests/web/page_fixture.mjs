@@ -6,7 +6,7 @@
 // (hello-world-picture-check).
 
 import { execFile, spawn } from 'node:child_process';
-import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -67,11 +67,18 @@ const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/cs
 // opened from file:// or served on 127.0.0.1 as a static server serves it.
 // without names files left out, types gives a file another content type,
 // cutShort keeps only the program's first half, as a broken download would.
+// pageFolder serves another page instead, every file of that folder (the
+// benchmark's raw WebGL floor).
 export class Site {
-  constructor({ programFolder = BUILD, over = 'http', without = [], types = {}, cutShort = false } = {}) {
+  constructor({ programFolder = BUILD, over = 'http', without = [], types = {}, cutShort = false,
+                pageFolder } = {}) {
     this.folder = mkdtempSync(path.join(tmpdir(), 'hello-world-page-'));
-    for (const name of PAGE) copyFileSync(path.join(BUILD, name), path.join(this.folder, name));
-    copyFileSync(path.join(programFolder, PROGRAM), path.join(this.folder, PROGRAM));
+    if (pageFolder) {
+      for (const name of readdirSync(pageFolder)) copyFileSync(path.join(pageFolder, name), path.join(this.folder, name));
+    } else {
+      for (const name of PAGE) copyFileSync(path.join(BUILD, name), path.join(this.folder, name));
+      copyFileSync(path.join(programFolder, PROGRAM), path.join(this.folder, PROGRAM));
+    }
     if (cutShort) {
       const program = readFileSync(path.join(this.folder, PROGRAM));
       writeFileSync(path.join(this.folder, PROGRAM), program.subarray(0, program.length / 2));
