@@ -67,8 +67,6 @@
     thisProgram: 'hello-world',
     print: function(text) { console.log(text); },
     printErr: function(text) {
-      // Emscripten's fixed-function emulation announces itself; that is no failure.
-      if (/^WARNING: using emscripten GL (immediate mode )?emulation/.test(text)) return;
       // The program's own lines start with its name; its runtime's, such as
       // a WebAssembly that cannot start, are given it.
       reportFailure(/^hello-world: /.test(text) ? text : 'hello-world: ' + text);

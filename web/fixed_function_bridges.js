@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+// The fixed-function OpenGL the program draws with, on WebGL: GL_QUADS
+// between glBegin and glEnd, each vertex's glTexCoord2f and glVertex3f, and
+// GL_TEXTURE_2D enabled or not, with every matrix at its default (identity),
+// the current colour at its default (white), the texture environment at its
+// default (GL_MODULATE) and GL_RGBA float texels. That much, and nothing more,
+// in place of Emscripten's general emulation of OpenGL 1.x, which the page
+// would otherwise download and run. Linked with --js-library, after
+// glut_bridges.js.
+mergeInto(LibraryManager.library, {
+  // The one shader pair the picture needs. Texturing off draws the current
+  // colour, white; on, white modulated by the texel, which is the texel.
+  $helloWorldFixedFunction: {
+    program: null,
+    buffer: null,
+    texturing: false,
+    mode: 0,
+    texCoord: [0, 0],
+    vertices: [],
+
+    setUp: function() {
+      var shader = function(type, source) {
+        var made = GLctx.createShader(type);
+        GLctx.shaderSource(made, source);
+        GLctx.compileShader(made);
+        return made;
+      };
+      var program = GLctx.createProgram();
+      GLctx.attachShader(program, shader(0x8B31 /* GL_VERTEX_SHADER */,
+          'attribute vec4 v; varying vec2 st;' +
+          'void main() { st = v.xy; gl_Position = vec4(v.zw, 0.0, 1.0); }'));
+      GLctx.attachShader(program, shader(0x8B30 /* GL_FRAGMENT_SHADER */,
+          'precision mediump float; uniform sampler2D t; uniform bool textured; varying vec2 st;' +
+          'void main() { gl_FragColor = textured ? texture2D(t, st) : vec4(1.0); }'));
+      GLctx.bindAttribLocation(program, 0, 'v');
+      GLctx.linkProgram(program);
+      helloWorldFixedFunction.program = program;
+      helloWorldFixedFunction.textured = GLctx.getUniformLocation(program, 'textured');
+      helloWorldFixedFunction.buffer = GLctx.createBuffer();
+    },
+  },
+
+  glEnable__deps: ['$helloWorldFixedFunction'],
+  glEnable: function(capability) {
+    if (capability == 0x0DE1 /* GL_TEXTURE_2D */) helloWorldFixedFunction.texturing = true;
+    else GLctx.enable(capability);
+  },
+
+  glDisable__deps: ['$helloWorldFixedFunction'],
+  glDisable: function(capability) {
+    if (capability == 0x0DE1 /* GL_TEXTURE_2D */) helloWorldFixedFunction.texturing = false;
+    else GLctx.disable(capability);
+  },
+
+  glBegin__deps: ['$helloWorldFixedFunction'],
+  glBegin: function(mode) {
+    helloWorldFixedFunction.mode = mode;
+    helloWorldFixedFunction.vertices = [];
+  },
+
+  glTexCoord2f__deps: ['$helloWorldFixedFunction'],
+  glTexCoord2f: function(s, t) {
+    helloWorldFixedFunction.texCoord = [s, t];
+  },
+
+  // Only x and y reach the screen: with identity matrices and no depth
+  // buffer, z changes nothing.
+  glVertex3f__deps: ['$helloWorldFixedFunction'],
+  glVertex3f: function(x, y, z) {
+    var state = helloWorldFixedFunction;
+    state.vertices.push(state.texCoord[0], state.texCoord[1], x, y);
+  },
+
+  // Each whole quad as two triangles, corners 0, 1, 2 and 0, 2, 3, drawn at
+  // once; a mode other than GL_QUADS draws nothing, and so does a quad cut short.
+  glEnd__deps: ['$helloWorldFixedFunction'],
+  glEnd: function() {
+    var state = helloWorldFixedFunction;
+    if (state.mode != 0x0007 /* GL_QUADS */) return;
+    var triangles = [];
+    for (var quad = 0; quad + 16 <= state.vertices.length; quad += 16) {
+      [0, 1, 2, 0, 2, 3].forEach(function(corner) {
+        for (var item = 0; item < 4; ++item) triangles.push(state.vertices[quad + corner * 4 + item]);
+      });
+    }
+    if (!triangles.length) return;
+    if (!state.program) state.setUp();
+    GLctx.useProgram(state.program);
+    GLctx.uniform1i(state.textured, state.texturing ? 1 : 0);
+    GLctx.bindBuffer(0x8892 /* GL_ARRAY_BUFFER */, state.buffer);
+    GLctx.bufferData(0x8892, new Float32Array(triangles), 0x88E0 /* GL_STREAM_DRAW */);
+    GLctx.enableVertexAttribArray(0);
+    GLctx.vertexAttribPointer(0, 4, 0x1406 /* GL_FLOAT */, false, 0, 0);
+    GLctx.drawArrays(0x0004 /* GL_TRIANGLES */, 0, triangles.length / 4);
+  },
+
+  // WebGL takes float texels only with an extension; GL stores GL_RGBA as
+  // 8 bits a channel on the desktop too, rounding each value to the nearest.
+  glTexImage2D: function(target, level, internalFormat, width, height, border, format, type, pixels) {
+    var data = null;
+    if (pixels) {
+      var count = width * height * 4;
+      data = new Uint8Array(count);
+      for (var index = 0; index < count; ++index) {
+        var value = type == 0x1406 /* GL_FLOAT */ ? HEAPF32[(pixels >> 2) + index] : HEAPU8[pixels + index] / 255;
+        data[index] = Math.round(Math.min(Math.max(value, 0), 1) * 255);
+      }
+    }
+    GLctx.texImage2D(target, level, 0x1908 /* GL_RGBA */, width, height, border, 0x1908 /* GL_RGBA */,
+                     0x1401 /* GL_UNSIGNED_BYTE */, data);
+  },
+});
