@@ -3,8 +3,12 @@
 
 #include "child_process.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 
 namespace xprobe {
@@ -59,17 +63,53 @@ ProcessActivity activityOf(pid_t pid)
     return activity;
 }
 
-ActivityWatch::ActivityWatch(pid_t pid) : pid_{pid}, first_{activityOf(pid)}, last_{first_} {}
+HelpersActivity activityOfHelpers(const std::string& entry)
+{
+    HelpersActivity helpers;
+    std::error_code error;
+    for (const auto& process : std::filesystem::directory_iterator{"/proc", error}) {
+        const std::string name = process.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos || name == std::to_string(::getpid())) {
+            continue;
+        }
+        // The environment's entries, each ended by a NUL.
+        const std::string environment = readFile(process.path() / "environ");
+        for (std::size_t start = 0; start < environment.size();) {
+            const std::size_t end = std::min(environment.find('\0', start), environment.size());
+            if (environment.compare(start, end - start, entry) == 0) {
+                const ProcessActivity activity = activityOf(static_cast<pid_t>(std::stol(name)));
+                if (activity.ticks >= 0) {
+                    helpers.ticks += activity.ticks;
+                    ++helpers.count;
+                }
+                break;
+            }
+            start = end + 1;
+        }
+    }
+    return helpers;
+}
+
+ActivityWatch::ActivityWatch(pid_t pid, std::string helpers)
+    : pid_{pid}, helpers_{std::move(helpers)},
+      firstHelpers_{helpers_.empty() ? HelpersActivity{} : activityOfHelpers(helpers_)}, lastHelpers_{firstHelpers_},
+      first_{activityOf(pid)}, last_{first_}
+{
+}
 
 bool ActivityWatch::worthWaiting(const Patience& patience)
 {
     const auto now = Clock::now();
     if (now - lastRead_ >= std::chrono::milliseconds{100}) {
         const ProcessActivity activity = activityOf(pid_);
-        if (activity.ticks != last_.ticks) {
+        const HelpersActivity helpers = helpers_.empty() ? HelpersActivity{} : activityOfHelpers(helpers_);
+        // A helper that ends takes its ticks along: any change is work done.
+        if (activity.ticks != last_.ticks || helpers.ticks != lastHelpers_.ticks ||
+            helpers.count != lastHelpers_.count) {
             lastActive_ = now;
         }
         last_ = activity;
+        lastHelpers_ = helpers;
         lastRead_ = now;
     }
     idle_ = now - lastActive_ >= patience.whileIdle;
@@ -83,6 +123,10 @@ std::string ActivityWatch::account() const
     std::string text = "waited " + seconds(now - started_) + "; the process (state " + describeState(last_.state) +
                        ") used " + std::to_string(used) + " clock ticks of CPU meanwhile, " +
                        std::to_string(last_.ticks) + " in all";
+    if (!helpers_.empty()) {
+        text += "; its " + std::to_string(lastHelpers_.count) + " helpers (" + helpers_ + ") " +
+                std::to_string(lastHelpers_.ticks - firstHelpers_.ticks) + " meanwhile";
+    }
     if (idle_) {
         return text + ", and none in the last " + seconds(now - lastActive_) +
                ": it sat idle, so what was awaited will not come";

@@ -33,6 +33,11 @@ struct Patience {
     std::chrono::milliseconds whileIdle{std::chrono::seconds{5}};
     // Given up on whatever the process does.
     std::chrono::milliseconds atMost{std::chrono::seconds{180}};
+    // The processes that work for it while it waits on them, whose CPU
+    // counts as its own: those whose environment holds this entry (Wine's
+    // server, services and desktop process carry the program's WINEPREFIX).
+    // Empty: the process alone.
+    std::string helpers;
 };
 
 // A process's state letter, parent and CPU use so far, from /proc; state
@@ -54,11 +59,19 @@ struct WaitOutcome {
     explicit operator bool() const { return met; }
 };
 
-// Watches a process's CPU use while a wait goes on, at most every 100 ms, so
-// that a fast-polling wait reads /proc seldom.
+// The CPU used so far by every process but this one whose environment holds
+// the entry (NAME=value), and how many there are.
+struct HelpersActivity {
+    long ticks = 0;
+    int count = 0;
+};
+HelpersActivity activityOfHelpers(const std::string& entry);
+
+// Watches a process's CPU use, with its helpers', while a wait goes on, at
+// most every 100 ms, so that a fast-polling wait reads /proc seldom.
 class ActivityWatch {
 public:
-    explicit ActivityWatch(pid_t pid);
+    explicit ActivityWatch(pid_t pid, std::string helpers = {});
 
     // Whether to go on waiting: the process has used CPU within the idle
     // limit and the bound is not reached.
@@ -70,6 +83,9 @@ private:
     using Clock = std::chrono::steady_clock;
 
     pid_t pid_;
+    std::string helpers_;
+    HelpersActivity firstHelpers_;
+    HelpersActivity lastHelpers_;
     Clock::time_point started_ = Clock::now();
     Clock::time_point lastRead_ = started_;
     Clock::time_point lastActive_ = started_;
@@ -84,7 +100,7 @@ template <typename Condition>
 WaitOutcome waitWhileActive(Condition condition, pid_t pid, const Patience& patience,
                             std::chrono::microseconds interval = std::chrono::milliseconds{10})
 {
-    ActivityWatch watch{pid};
+    ActivityWatch watch{pid, patience.helpers};
     while (!condition()) {
         if (!watch.worthWaiting(patience)) {
             return {false, watch.account()};

@@ -13,12 +13,29 @@ std::optional<std::filesystem::path> windowsBuildUnderTest()
     return folder != nullptr && *folder != '\0' ? std::optional<std::filesystem::path>{folder} : std::nullopt;
 }
 
+namespace {
+
+std::filesystem::path prefixOf(const std::filesystem::path& build)
+{
+    // A prefix of the tests' own, made once by the wine_prefix fixture.
+    return build / "wineprefix";
+}
+
+}  // namespace
+
+Patience patienceUnderWine(const std::filesystem::path& build)
+{
+    Patience patience;
+    patience.whileIdle = std::chrono::seconds{20};
+    patience.helpers = "WINEPREFIX=" + prefixOf(build).string();
+    return patience;
+}
+
 WineLaunch launchBeside(const std::filesystem::path& build, const std::filesystem::path& program,
                         const std::vector<std::string>& arguments)
 {
-    // A prefix of the tests' own, made once by the wine_prefix fixture.
     WineLaunch launch{{"/usr/lib/wine/wine64", program.string()},
-                      {{"WINEPREFIX", (build / "wineprefix").string()}, {"WINEDEBUG", "-all"}}};
+                      {{"WINEPREFIX", prefixOf(build).string()}, {"WINEDEBUG", "-all"}}};
     if (!arguments.empty()) {
         launch.command.insert(launch.command.end(), std::next(arguments.begin()), arguments.end());
     }

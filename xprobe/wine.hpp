@@ -3,6 +3,7 @@
 #pragma once
 
 #include "child_process.hpp"
+#include "wait.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -14,6 +15,12 @@ namespace xprobe {
 // The Windows build's folder (scripts/build-windows.sh) when the tests run
 // its programs under Wine, as HELLO_WORLD_WINDOWS names it; nullopt otherwise.
 std::optional<std::filesystem::path> windowsBuildUnderTest();
+
+// How long to wait for a Windows program of the build: it waits, without
+// CPU of its own, while Wine's server, services and desktop process start
+// for it and work for it, so their CPU counts as its own; and a while longer
+// for the X server they all wait on in turn.
+Patience patienceUnderWine(const std::filesystem::path& build);
 
 // How to start a Windows program under Wine: the command and its environment.
 struct WineLaunch {

@@ -91,9 +91,9 @@ bool ProgramOnDisplay::runsUnderWine()
 void ProgramOnDisplay::SetUp()
 {
     // A Windows program waits, without using CPU of its own, while Wine's
-    // server and desktop process start for it.
-    if (runsUnderWine()) {
-        patience_.whileIdle = std::chrono::seconds{20};
+    // server and desktop process start and work for it.
+    if (const auto windows = xprobe::windowsBuildUnderTest()) {
+        patience_ = xprobe::patienceUnderWine(*windows);
     }
     if (!desktop_ || desktop_->kind() != desktopKind()) {
         desktop_.reset();

@@ -43,7 +43,9 @@ RecordedRun runRecorded(const std::vector<std::string>& arguments,
     changes["HELLO_WORLD_RECORDING"] = logTemplate;
     std::filesystem::path executable = HELLO_WORLD_RECORDED;
     std::vector<std::string> command = arguments;
+    xprobe::Patience patience;
     if (const auto windows = xprobe::windowsBuildUnderTest()) {
+        patience = xprobe::patienceUnderWine(*windows);
         xprobe::WineLaunch wine = xprobe::launchUnderWine(*windows, *windows / "program/recorded/hello-world.exe", arguments);
         executable = wine.command.front();
         command = std::move(wine.command);
@@ -52,7 +54,7 @@ RecordedRun runRecorded(const std::vector<std::string>& arguments,
     xprobe::ChildProcess child{executable, command, changes};
 
     RecordedRun run;
-    run.ending = child.finish();
+    run.ending = child.finish(patience);
     run.standardOutput = child.standardOutput();
     run.standardError = child.standardError();
     std::istringstream log{xprobe::readFile(logTemplate)};
