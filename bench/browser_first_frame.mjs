@@ -6,8 +6,10 @@
 // fresh, uncached loads from 127.0.0.1, the page and the floor alternating
 // in one browser; and what a browser transfers for each, gzipped.
 //   node browser_first_frame.mjs WEB_BUILD PICTURE_CHECK [RUNS [ENGINE...]]
+// With HELLO_WORLD_BENCH_RESULTS naming a Markdown file (scripts/bench.sh
+// names bench/results.md), the figures are added to it as a table too.
 
-import { readFileSync, readdirSync } from 'node:fs';
+import { appendFileSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
@@ -52,6 +54,7 @@ const TRANSFER_TARGET_KIB = 16;
 const spread = (times) => `median ${median(times).toFixed(1)} ms ` +
                           `(min ${Math.min(...times).toFixed(1)}, max ${Math.max(...times).toFixed(1)})`;
 
+const rows = [];
 const display = await startDisplay();
 try {
   for (const name of engineNames.length ? engineNames : Object.keys(engines)) {
@@ -74,6 +77,8 @@ try {
       console.log(`  navigation to first correct frame, floor: ${spread(times.floor)}`);
       console.log(`  page / floor: ${(median(times.page) / median(times.floor)).toFixed(2)} ` +
                   `(target ${FIRST_FRAME_TARGET})`);
+      rows.push(`| ${await browser.version()} | ${median(times.page).toFixed(1)} | ${median(times.floor).toFixed(1)} | ` +
+                `${(median(times.page) / median(times.floor)).toFixed(2)} | <= ${FIRST_FRAME_TARGET} |`);
     } finally {
       await browser.close();
       site.close();
@@ -92,3 +97,18 @@ const floorBytes = readdirSync(FLOOR).reduce((sum, name) => sum + gzipped(FLOOR,
 console.log(`transfer, gzipped: hello-world.js (its WebAssembly inside) ${kib(program)} + the page ${kib(page)} = ` +
             `${kib(program + page)} (target ${TRANSFER_TARGET_KIB} KiB); the floor ${kib(floorBytes)}, ` +
             `page / floor ${((program + page) / floorBytes).toFixed(1)}`);
+const results = process.env.HELLO_WORLD_BENCH_RESULTS;
+if (results) {
+  appendFileSync(results, [
+    '',
+    `The page in browsers: ${runs} uncached loads each from 127.0.0.1, page and floor (raw WebGL) alternating; ` +
+    'medians of navigation to the first correct frame.',
+    '',
+    '| engine | page (ms) | floor (ms) | page / floor | target |',
+    '|---|---|---|---|---|',
+    ...rows,
+    '',
+    `Transfer, gzipped: the page ${kib(program + page)} (target ${TRANSFER_TARGET_KIB} KiB), the floor ${kib(floorBytes)}.`,
+    '',
+  ].join('\n'));
+}

@@ -4,8 +4,8 @@
 # Xlib/GLX floor and the plain C freeglut peer on a private virtual X server.
 # Prints the table and keeps it in bench/results.md, with, for information,
 # the ARM builds' first frame under qemu-user; then the web build in
-# Chromium, Firefox and WebKit: navigation to first correct frame, and
-# transfer size.
+# Chromium, Firefox and WebKit beside its raw WebGL floor: navigation to
+# first correct frame, and transfer size, added to bench/results.md.
 # Extra arguments go to hello-world-bench (--runs, --idle-seconds,
 # --repaints, --callgrind-repaints).
 set -euo pipefail
@@ -23,4 +23,5 @@ cmake --build "$root/build" --parallel "$(nproc)" >/dev/null
     --emulated "/usr/bin/qemu-aarch64-static=$root/build-arm64/hello-world" \
     --emulated "/usr/bin/qemu-arm-static=$root/build-armhf/hello-world" \
     --markdown "$root/bench/results.md" "$@"
-node "$root/bench/browser_first_frame.mjs" "$root/build-web" "$root/build/tests/hello-world-picture-check" 10
+HELLO_WORLD_BENCH_RESULTS="$root/bench/results.md" \
+    node "$root/bench/browser_first_frame.mjs" "$root/build-web" "$root/build/tests/hello-world-picture-check" 10
