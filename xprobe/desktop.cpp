@@ -355,7 +355,7 @@ public:
                 log = shell_->standardError();
                 return log.find("GNOME Shell started") != std::string::npos || !shell_->running();
             },
-            shell_->pid(), {.whileIdle = std::chrono::seconds{10}, .atMost = gnomeShellStartPatience, .helpers = {}});
+            shell_->pid(), {.whileIdle = std::chrono::seconds{10}, .atMost = gnomeShellStartPatience});
         if (!up) {
             throwStuckOrLate(log, up.account);
         }

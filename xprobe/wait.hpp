@@ -37,7 +37,7 @@ struct Patience {
     // counts as its own: those whose environment holds this entry (Wine's
     // server, services and desktop process carry the program's WINEPREFIX).
     // Empty: the process alone.
-    std::string helpers;
+    std::string helpers{};
 };
 
 // A process's state letter, parent and CPU use so far, from /proc; state
