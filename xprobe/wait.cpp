@@ -66,10 +66,11 @@ ProcessActivity activityOf(pid_t pid)
 HelpersActivity activityOfHelpers(const std::string& entry)
 {
     HelpersActivity helpers;
+    const std::string self = std::to_string(::getpid());
     std::error_code error;
     for (const auto& process : std::filesystem::directory_iterator{"/proc", error}) {
         const std::string name = process.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos || name == std::to_string(::getpid())) {
+        if (name.find_first_not_of("0123456789") != std::string::npos || name == self) {
             continue;
         }
         // The environment's entries, each ended by a NUL.
