@@ -99,7 +99,10 @@ public:
         std::ofstream{configuration} << i3Configuration << "ipc-socket " << (directory_ / "ipc").string() << "\n";
         windowManager_ = std::make_unique<ChildProcess>(
             "/usr/bin/i3", std::vector<std::string>{"i3", "-c", configuration.string()},
-            EnvironmentChanges{{"DISPLAY", displayName()}});
+            // i3 keeps its log socket and error log in a folder of its own
+            // in the runtime folder, else in a new /tmp/i3-USER.XXXXXX that
+            // nobody removes: here it goes with the desktop.
+            EnvironmentChanges{{"DISPLAY", displayName()}, {"XDG_RUNTIME_DIR", directory_.string()}});
         // i3 names its command socket on the root window and marks it as an
         // EWMH window manager's once it is ready to manage windows.
         DesktopClient watcher{displayName()};
