@@ -34,8 +34,10 @@ done
 echo "Depends: $depends"
 
 # Every error and warning tag fails, and so does any hardening tag, even
-# an informational one; pedantic ones are shown.
-lintian --pedantic --display-info "$deb" >"$scratch/lintian.log" 2>&1 || true
+# an informational one; pedantic ones are shown. lintian leaves a database
+# file behind in its temporary folder, so that folder is the scratch one.
+mkdir "$scratch/tmp"
+TMPDIR="$scratch/tmp" lintian --pedantic --display-info "$deb" >"$scratch/lintian.log" 2>&1 || true
 sed -e '/^running with root privileges/d' -e 's/^/lintian: /' "$scratch/lintian.log"
 ! grep -qE '^[EW]: ' "$scratch/lintian.log" || fail "lintian reports errors or warnings"
 ! grep -qE '^[EWIP]: .*(hardening-|binary-has-unneeded-section)' "$scratch/lintian.log" ||
