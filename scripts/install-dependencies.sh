@@ -57,6 +57,8 @@ release_packages=(
     git                                 # the source archive, and the commit's time
     dpkg-dev file                       # building the .deb (dpkg-shlibdeps)
 )
+# Closure Compiler, which minifies the page's JavaScript, comes from npm
+# (web/package.json, pinned by its lock file).
 web_packages=(
     cmake make emscripten nodejs        # the program for web browsers
 )
@@ -134,14 +136,21 @@ apt_install() {
 
 apt_install "${wanted[@]}"
 
-# The web tests' drivers, from npm, as their lock file pins them; again only
-# when the lock file changed since the last install.
-if [ "$1" = test ]; then
+# What comes from npm, as a folder's lock file pins it, installed into that
+# folder's node_modules: again only when the lock file changed since.
+npm_ci() {
+    local folder what=$2
+    folder="$(cd "$(dirname "$0")/.." && pwd)/$1"
     command -v npm >/dev/null 2>&1 || apt_install npm
-    web_tests="$(cd "$(dirname "$0")/.." && pwd)/tests/web"
-    if ! cmp -s "$web_tests/package-lock.json" "$web_tests/node_modules/.installed-lock.json"; then
-        echo "Installing the web tests' drivers (npm ci in tests/web)"
-        (cd "$web_tests" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-        cp "$web_tests/package-lock.json" "$web_tests/node_modules/.installed-lock.json"
+    if ! cmp -s "$folder/package-lock.json" "$folder/node_modules/.installed-lock.json"; then
+        echo "Installing $what (npm ci in $1)"
+        (cd "$folder" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+        cp "$folder/package-lock.json" "$folder/node_modules/.installed-lock.json"
     fi
+}
+case "$1" in
+    web|release|test) npm_ci web "the web build's Closure Compiler" ;;
+esac
+if [ "$1" = test ]; then
+    npm_ci tests/web "the web tests' drivers"
 fi

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Where Emscripten's GLUT and WebGL differ from freeglut on a desktop's
 // OpenGL, these bridges make them meet, so that the program's own code runs
-// in the browser unchanged. Linked with --js-library.
+// in the browser unchanged. Linked with --js-library, and minified with the
+// runtime by Closure Compiler, which renames every property it sees unquoted:
+// the browser's own (entry['devicePixelContentBoxSize']) are quoted here.
 // Emscripten's GLUT has one window at most, the canvas, and no
 // glutGetWindow: the window is current once the canvas has its context.
 // Given only where no library linked before has one.
@@ -27,8 +29,8 @@ mergeInto(LibraryManager.library, {
   // followed as the ratio changes (zoom, another screen).
   glutCreateWindow__deps: ['$helloWorldGlutCreateWindow', 'glutPostRedisplay'],
   glutCreateWindow: function(title) {
-    var window = helloWorldGlutCreateWindow(title);
-    if (window) {
+    var created = helloWorldGlutCreateWindow(title);
+    if (created) {
       GLctx.bindTexture(0x0DE1 /* GL_TEXTURE_2D */, GLctx.createTexture());
       var canvas = Module['canvas'];
       var resize = function(width, height) {
@@ -44,32 +46,32 @@ mergeInto(LibraryManager.library, {
         var height = Math.round(entry.contentRect.height * devicePixelRatio);
         // Exact where the browser tells it, unless it tells it at another
         // ratio than the page's (a screen emulated by developer tools).
-        var exact = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
-        if (exact && Math.abs(exact.inlineSize - width) <= 1 && Math.abs(exact.blockSize - height) <= 1) {
-          width = exact.inlineSize;
-          height = exact.blockSize;
+        var exact = entry['devicePixelContentBoxSize'] && entry['devicePixelContentBoxSize'][0];
+        if (exact && Math.abs(exact['inlineSize'] - width) <= 1 && Math.abs(exact['blockSize'] - height) <= 1) {
+          width = exact['inlineSize'];
+          height = exact['blockSize'];
         }
         resize(width, height);
       });
       var observe = function() {
         try {
-          observer.observe(canvas, {box: 'device-pixel-content-box'});
+          observer.observe(canvas, {'box': 'device-pixel-content-box'});
         } catch (unsupported) {
           observer.observe(canvas);
         }
       };
       // Observing anew measures anew, at the new ratio.
       var followRatio = function() {
-        matchMedia('(resolution: ' + devicePixelRatio + 'dppx)').addEventListener('change', function() {
+        window.matchMedia('(resolution: ' + devicePixelRatio + 'dppx)').addEventListener('change', function() {
           observer.unobserve(canvas);
           observe();
           followRatio();
-        }, {once: true});
+        }, {'once': true});
       };
       observe();
       followRatio();
     }
-    return window;
+    return created;
   },
 
   // GL_CLAMP is no WebGL wrap mode; with nearest filtering, which never
