@@ -27,9 +27,19 @@ mergeInto(LibraryManager.library, {
   // and the picture is repainted. The canvas holds one pixel for each of the
   // screen's, as a desktop window does: its CSS size times devicePixelRatio,
   // followed as the ratio changes (zoom, another screen).
-  glutCreateWindow__deps: ['$helloWorldGlutCreateWindow', 'glutPostRedisplay'],
+  // A browser without WebGL, or whose WebGL is off or refuses the canvas a
+  // context, ends the program as freeglut ends one whose window it cannot
+  // open: with one line, status 1. The page asks nothing beforehand: a
+  // context opened only to ask would cost the first frame a context's time.
+  // Emscripten's context creation names WebGLRenderingContext, which a
+  // WebKit with WebGL off does not define, so that is asked first.
+  glutCreateWindow__deps: ['$helloWorldGlutCreateWindow', 'glutPostRedisplay', 'exit'],
   glutCreateWindow: function(title) {
-    var created = helloWorldGlutCreateWindow(title);
+    var created = typeof WebGLRenderingContext != 'undefined' && helloWorldGlutCreateWindow(title);
+    if (!created) {
+      err(thisProgram + ': WebGL is not available in this browser');
+      _exit(1);
+    }
     if (created) {
       GLctx.bindTexture(0x0DE1 /* GL_TEXTURE_2D */, GLctx.createTexture());
       var canvas = Module['canvas'];

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Starts hello-world in the page: the canvas is its window, its failure line
-// shows in the page and in the console. Without WebGL it says so and does
-// not start.
+// shows in the page and in the console. Without WebGL the program says so
+// itself, as it opens its window (glut_bridges.js).
 (function() {
   'use strict';
   var failure = document.getElementById('failure');
@@ -54,12 +54,6 @@
     frame.addEventListener('pointercancel', end);
     event.preventDefault();
   });
-
-  var probe = document.createElement('canvas');
-  if (!probe.getContext('webgl')) {
-    reportFailure('hello-world: WebGL is not available in this browser');
-    return;
-  }
 
   window.Module = {
     canvas: document.getElementById('canvas'),
