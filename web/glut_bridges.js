@@ -38,49 +38,47 @@ mergeInto(LibraryManager.library, {
     var created = typeof WebGLRenderingContext != 'undefined' && helloWorldGlutCreateWindow(title);
     if (!created) {
       err(thisProgram + ': WebGL is not available in this browser');
-      _exit(1);
+      _exit(1); // unwinds the program: nothing below runs
     }
-    if (created) {
-      GLctx.bindTexture(0x0DE1 /* GL_TEXTURE_2D */, GLctx.createTexture());
-      var canvas = Module['canvas'];
-      var resize = function(width, height) {
-        if (width == canvas.width && height == canvas.height) return;
-        canvas.width = width;
-        canvas.height = height;
-        GLctx.viewport(0, 0, width, height);
-        _glutPostRedisplay();
-      };
-      var observer = new ResizeObserver(function(entries) {
-        var entry = entries[entries.length - 1];
-        var width = Math.round(entry.contentRect.width * devicePixelRatio);
-        var height = Math.round(entry.contentRect.height * devicePixelRatio);
-        // Exact where the browser tells it, unless it tells it at another
-        // ratio than the page's (a screen emulated by developer tools).
-        var exact = entry['devicePixelContentBoxSize'] && entry['devicePixelContentBoxSize'][0];
-        if (exact && Math.abs(exact['inlineSize'] - width) <= 1 && Math.abs(exact['blockSize'] - height) <= 1) {
-          width = exact['inlineSize'];
-          height = exact['blockSize'];
-        }
-        resize(width, height);
-      });
-      var observe = function() {
-        try {
-          observer.observe(canvas, {'box': 'device-pixel-content-box'});
-        } catch (unsupported) {
-          observer.observe(canvas);
-        }
-      };
-      // Observing anew measures anew, at the new ratio.
-      var followRatio = function() {
-        window.matchMedia('(resolution: ' + devicePixelRatio + 'dppx)').addEventListener('change', function() {
-          observer.unobserve(canvas);
-          observe();
-          followRatio();
-        }, {'once': true});
-      };
-      observe();
-      followRatio();
-    }
+    GLctx.bindTexture(0x0DE1 /* GL_TEXTURE_2D */, GLctx.createTexture());
+    var canvas = Module['canvas'];
+    var resize = function(width, height) {
+      if (width == canvas.width && height == canvas.height) return;
+      canvas.width = width;
+      canvas.height = height;
+      GLctx.viewport(0, 0, width, height);
+      _glutPostRedisplay();
+    };
+    var observer = new ResizeObserver(function(entries) {
+      var entry = entries[entries.length - 1];
+      var width = Math.round(entry.contentRect.width * devicePixelRatio);
+      var height = Math.round(entry.contentRect.height * devicePixelRatio);
+      // Exact where the browser tells it, unless it tells it at another
+      // ratio than the page's (a screen emulated by developer tools).
+      var exact = entry['devicePixelContentBoxSize'] && entry['devicePixelContentBoxSize'][0];
+      if (exact && Math.abs(exact['inlineSize'] - width) <= 1 && Math.abs(exact['blockSize'] - height) <= 1) {
+        width = exact['inlineSize'];
+        height = exact['blockSize'];
+      }
+      resize(width, height);
+    });
+    var observe = function() {
+      try {
+        observer.observe(canvas, {'box': 'device-pixel-content-box'});
+      } catch (unsupported) {
+        observer.observe(canvas);
+      }
+    };
+    // Observing anew measures anew, at the new ratio.
+    var followRatio = function() {
+      window.matchMedia('(resolution: ' + devicePixelRatio + 'dppx)').addEventListener('change', function() {
+        observer.unobserve(canvas);
+        observe();
+        followRatio();
+      }, {'once': true});
+    };
+    observe();
+    followRatio();
     return created;
   },
 
