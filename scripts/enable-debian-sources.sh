@@ -5,6 +5,10 @@
 # deb-src entry exists already. Says so when it adds them.
 set -euo pipefail
 shopt -s nullglob
+# Another of this project's builds on the machine may be adding them at this
+# moment: wait until it has, lists and all, before looking.
+exec 9</etc/apt/sources.list.d
+flock 9
 lists=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list)
 stanzas=(/etc/apt/sources.list.d/*.sources)
 existing=("${lists[@]}" "${stanzas[@]}")

@@ -118,6 +118,10 @@ apt_install() {
 
     echo "Installing missing packages: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
+    # Another of this project's builds on the machine may be installing
+    # too: apt refuses a second at once, so each waits for the other.
+    exec 9</etc/apt/sources.list.d
+    flock 9
     if [ "$(id -u)" -eq 0 ]; then
         for architecture in "${foreign[@]}"; do dpkg --add-architecture "$architecture"; done
         apt-get update -qq
@@ -132,6 +136,7 @@ apt_install() {
         echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
         exit 1
     fi
+    exec 9<&-
 }
 
 apt_install "${wanted[@]}"
