@@ -23,15 +23,35 @@ namespace {
 constexpr std::chrono::seconds startPatience{60};
 
 // A new directory of this user's own (mode 0700, as mkdtemp makes it) in the
-// temporary one, named after what it is for.
-std::filesystem::path makePrivateDirectory(const std::string& purpose)
-{
-    std::string directory = (std::filesystem::temp_directory_path() / ("hello-world-" + purpose + "-XXXXXX")).string();
-    if (::mkdtemp(directory.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed for a directory for " + purpose);
+// temporary one, named after what it is for. It goes, with all it holds,
+// when its desktop goes, however that goes: one that fails to come up too.
+class PrivateDirectory {
+public:
+    explicit PrivateDirectory(const std::string& purpose)
+    {
+        std::string directory =
+            (std::filesystem::temp_directory_path() / ("hello-world-" + purpose + "-XXXXXX")).string();
+        if (::mkdtemp(directory.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed for a directory for " + purpose);
+        }
+        path_ = directory;
     }
-    return directory;
-}
+    ~PrivateDirectory()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    PrivateDirectory(const PrivateDirectory&) = delete;
+    PrivateDirectory& operator=(const PrivateDirectory&) = delete;
+    PrivateDirectory(PrivateDirectory&&) = delete;
+    PrivateDirectory& operator=(PrivateDirectory&&) = delete;
+
+    [[nodiscard]] std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+    [[nodiscard]] std::string string() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
 
 // Asks the window manager to close the window with this title, as its close
 // button does (EWMH _NET_CLOSE_WINDOW, which wmctrl -c sends).
@@ -93,7 +113,7 @@ focus_follows_mouse no
 
 class I3Desktop : public XvfbDesktop {
 public:
-    I3Desktop() : XvfbDesktop{DesktopKind::I3}, directory_{makePrivateDirectory("i3")}
+    I3Desktop() : XvfbDesktop{DesktopKind::I3}, directory_{"i3"}
     {
         const std::filesystem::path configuration = directory_ / "config";
         std::ofstream{configuration} << i3Configuration << "ipc-socket " << (directory_ / "ipc").string() << "\n";
@@ -111,17 +131,6 @@ public:
             throw std::runtime_error("i3 did not come up; it wrote: " + windowManager_->standardError());
         }
     }
-
-    ~I3Desktop() override
-    {
-        windowManager_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(directory_, ignored);
-    }
-    I3Desktop(const I3Desktop&) = delete;
-    I3Desktop& operator=(const I3Desktop&) = delete;
-    I3Desktop(I3Desktop&&) = delete;
-    I3Desktop& operator=(I3Desktop&&) = delete;
 
     bool resize(DesktopClient& client, Window window, Size wanted, std::chrono::milliseconds timeout) override
     {
@@ -145,7 +154,8 @@ private:
         return message.finish().exitedWith(0);
     }
 
-    std::filesystem::path directory_;
+    // Declared first, so that it goes last: i3 writes into it to the end.
+    PrivateDirectory directory_;
     std::unique_ptr<ChildProcess> windowManager_;
 };
 
@@ -185,7 +195,49 @@ void removeStaleDisplayFiles(const std::string& number)
 class WestonDesktop : public Desktop {
 public:
     // weston insists on a runtime directory of its user's own, mode 0700.
-    WestonDesktop() : Desktop{DesktopKind::Weston}, runtimeDirectory_{makePrivateDirectory("weston")}
+    WestonDesktop() : Desktop{DesktopKind::Weston}, runtimeDirectory_{"weston"}
+    {
+        try {
+            comeUp();
+        } catch (...) {
+            tearDown();
+            throw;
+        }
+    }
+
+    ~WestonDesktop() override { tearDown(); }
+    WestonDesktop(const WestonDesktop&) = delete;
+    WestonDesktop& operator=(const WestonDesktop&) = delete;
+    WestonDesktop(WestonDesktop&&) = delete;
+    WestonDesktop& operator=(WestonDesktop&&) = delete;
+
+    [[nodiscard]] const std::string& displayName() const override { return name_; }
+
+    void kill() override
+    {
+        ::kill(compositor_->pid(), SIGKILL);
+        compositor_->finish();
+        cleanUp();
+    }
+
+    bool closeAsAUser(DesktopClient& client, Window window, const std::string& /*title*/) override
+    {
+        // weston's frame: a 32-pixel shadow margin around a 6-pixel border,
+        // and a title bar between the border and the window, whose close
+        // button is centred 20 pixels in from the border's right edge.
+        const auto frame = client.frameOf(window);
+        if (!frame) {
+            return false;
+        }
+        constexpr int border = 6;
+        const int margin = frame->clientX - border;
+        client.clickAt(frame->x + frame->size.width - frame->clientX - 20,
+                       frame->y + (margin + frame->clientY) / 2);
+        return true;
+    }
+
+private:
+    void comeUp()
     {
         static std::atomic<int> started{0};
         const std::string socket = "hello-world-" + std::to_string(::getpid()) + "-" + std::to_string(started++);
@@ -225,52 +277,22 @@ public:
         }
     }
 
-    ~WestonDesktop() override
+    void tearDown()
     {
-        compositor_->terminate();
-        cleanUp();
-    }
-    WestonDesktop(const WestonDesktop&) = delete;
-    WestonDesktop& operator=(const WestonDesktop&) = delete;
-    WestonDesktop(WestonDesktop&&) = delete;
-    WestonDesktop& operator=(WestonDesktop&&) = delete;
-
-    [[nodiscard]] const std::string& displayName() const override { return name_; }
-
-    void kill() override
-    {
-        ::kill(compositor_->pid(), SIGKILL);
-        compositor_->finish();
-        cleanUp();
-    }
-
-    bool closeAsAUser(DesktopClient& client, Window window, const std::string& /*title*/) override
-    {
-        // weston's frame: a 32-pixel shadow margin around a 6-pixel border,
-        // and a title bar between the border and the window, whose close
-        // button is centred 20 pixels in from the border's right edge.
-        const auto frame = client.frameOf(window);
-        if (!frame) {
-            return false;
+        if (compositor_) {
+            compositor_->terminate();
         }
-        constexpr int border = 6;
-        const int margin = frame->clientX - border;
-        client.clickAt(frame->x + frame->size.width - frame->clientX - 20,
-                       frame->y + (margin + frame->clientY) / 2);
-        return true;
+        cleanUp();
     }
 
-private:
     void cleanUp()
     {
         if (!number_.empty()) {
             removeStaleDisplayFiles(number_);
         }
-        std::error_code ignored;
-        std::filesystem::remove_all(runtimeDirectory_, ignored);
     }
 
-    std::filesystem::path runtimeDirectory_;
+    PrivateDirectory runtimeDirectory_;
     std::unique_ptr<ChildProcess> compositor_;
     std::string number_;
     std::string name_;
@@ -287,7 +309,55 @@ constexpr std::chrono::seconds gnomeShellStartPatience{180};
 // installed as the package installs them.
 class GnomeShellDesktop : public Desktop {
 public:
-    GnomeShellDesktop() : Desktop{DesktopKind::GnomeShell}, directory_{makePrivateDirectory("gnome-shell")}
+    GnomeShellDesktop() : Desktop{DesktopKind::GnomeShell}, directory_{"gnome-shell"}
+    {
+        try {
+            comeUp();
+        } catch (...) {
+            stop();
+            throw;
+        }
+    }
+
+    ~GnomeShellDesktop() override { stop(); }
+    GnomeShellDesktop(const GnomeShellDesktop&) = delete;
+    GnomeShellDesktop& operator=(const GnomeShellDesktop&) = delete;
+    GnomeShellDesktop(GnomeShellDesktop&&) = delete;
+    GnomeShellDesktop& operator=(GnomeShellDesktop&&) = delete;
+
+    [[nodiscard]] const std::string& displayName() const override { return name_; }
+
+    void kill() override
+    {
+        ::kill(shell_->pid(), SIGKILL);
+        shell_->finish();
+    }
+
+    bool closeAsAUser(DesktopClient& /*client*/, Window /*window*/, const std::string& title) override
+    {
+        // What the close button in the window's title bar asks for (EWMH _NET_CLOSE_WINDOW).
+        return closeThroughTheWindowManager(name_, title);
+    }
+
+    std::optional<std::string> applicationOf(const std::string& title) override
+    {
+        return bus_->applicationOfWindowTitled(title);
+    }
+
+    bool saveScreen(const std::string& path) override { return bus_->screenshot(path); }
+
+    // GNOME Shell 43 starts ibus-daemon through GLib.spawn_async with a
+    // child setup written in JavaScript, which runs in the forked child; a
+    // lock that another thread held at the fork leaves that child waiting
+    // for ever, and the Shell with it. A person's session, whose systemd
+    // starts ibus, never takes that path; one without systemd, such as this,
+    // meets it now and then. Desktop::start starts such a Shell anew.
+    struct StuckInAFork : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+
+private:
+    void comeUp()
     {
         const std::filesystem::path home = directory_ / "home";
         const std::filesystem::path runtime = directory_ / "run";
@@ -381,44 +451,6 @@ public:
         }
     }
 
-    ~GnomeShellDesktop() override { stop(); }
-    GnomeShellDesktop(const GnomeShellDesktop&) = delete;
-    GnomeShellDesktop& operator=(const GnomeShellDesktop&) = delete;
-    GnomeShellDesktop(GnomeShellDesktop&&) = delete;
-    GnomeShellDesktop& operator=(GnomeShellDesktop&&) = delete;
-
-    [[nodiscard]] const std::string& displayName() const override { return name_; }
-
-    void kill() override
-    {
-        ::kill(shell_->pid(), SIGKILL);
-        shell_->finish();
-    }
-
-    bool closeAsAUser(DesktopClient& /*client*/, Window /*window*/, const std::string& title) override
-    {
-        // What the close button in the window's title bar asks for (EWMH _NET_CLOSE_WINDOW).
-        return closeThroughTheWindowManager(name_, title);
-    }
-
-    std::optional<std::string> applicationOf(const std::string& title) override
-    {
-        return bus_->applicationOfWindowTitled(title);
-    }
-
-    bool saveScreen(const std::string& path) override { return bus_->screenshot(path); }
-
-    // GNOME Shell 43 starts ibus-daemon through GLib.spawn_async with a
-    // child setup written in JavaScript, which runs in the forked child; a
-    // lock that another thread held at the fork leaves that child waiting
-    // for ever, and the Shell with it. A person's session, whose systemd
-    // starts ibus, never takes that path; one without systemd, such as this,
-    // meets it now and then. Desktop::start starts such a Shell anew.
-    struct StuckInAFork : std::runtime_error {
-        using std::runtime_error::runtime_error;
-    };
-
-private:
     // The Shell's children that it forked and that never became another
     // program: still running the Shell's own binary.
     [[nodiscard]] std::vector<pid_t> forkedChildren() const
@@ -465,8 +497,6 @@ private:
         if (!number_.empty()) {
             removeStaleDisplayFiles(number_);
         }
-        std::error_code ignored;
-        std::filesystem::remove_all(directory_, ignored);
     }
 
     // As the package installs it: the program on the PATH (a desktop entry
@@ -502,7 +532,7 @@ private:
         return bus;
     }
 
-    std::filesystem::path directory_;
+    PrivateDirectory directory_;
     std::string sessionBusAddress_;
     std::unique_ptr<ChildProcess> sessionBus_;
     std::unique_ptr<ChildProcess> systemBus_;
