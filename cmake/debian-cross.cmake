@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Cross-builds for another Debian architecture with Debian's cross compiler
 # (crossbuild-essential-<arch>) and that architecture's libraries installed
-# through multiarch (freeglut3-dev:<arch>, libgl-dev:<arch>). Included by a
+# through multiarch (libglut-dev:<arch>, libgl-dev:<arch>). Included by a
 # toolchain file that sets CMAKE_SYSTEM_PROCESSOR, the Debian architecture,
 # the GNU triplet and qemu-user's name for the processor.
 set(CMAKE_SYSTEM_NAME Linux)

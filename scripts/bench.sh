@@ -10,12 +10,13 @@
 # --repaints, --callgrind-repaints).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/steps.sh"
 
 "$root/scripts/install-dependencies.sh" test
-"$root/scripts/build-web.sh" >/dev/null
-"$root/scripts/build-arm.sh" >/dev/null
-cmake -S "$root" -B "$root/build" -DHELLO_WORLD_XPROBE=ON >/dev/null
-cmake --build "$root/build" --parallel "$(nproc)" >/dev/null
+quietly "the web build" "$root/scripts/build-web.sh"
+quietly "the ARM builds" "$root/scripts/build-arm.sh"
+quietly "configuring the build" cmake -S "$root" -B "$root/build" -DBUILD_TESTING=ON -DHELLO_WORLD_SNAPSHOT=ON
+quietly "building" cmake --build "$root/build" --parallel "$(nproc)"
 "$root/build/bench/hello-world-bench" \
     --program "$root/build/hello-world" \
     --floor "$root/build/bench/hello-world-floor" \

@@ -7,6 +7,7 @@
 # and the fault libraries that the tests preload into the program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/steps.sh"
 jobs=$(nproc)
 
 "$root/scripts/install-dependencies.sh" arm
@@ -15,10 +16,9 @@ jobs=$(nproc)
 cd "$root"
 for arch in arm64 armhf; do
     echo "== hello-world for $arch"
-    cmake --preset "$arch" >/dev/null
+    quietly "configuring the $arch build" cmake --preset "$arch"
     cmake --build --preset "$arch" --parallel "$jobs"
-    (cd "build-$arch" && cpack -G DEB -B "$root/build-$arch/packages" >cpack.log 2>&1) ||
-        { cat "build-$arch/cpack.log" >&2; exit 1; }
+    (cd "build-$arch" && quietly "packaging for $arch" cpack -G DEB -B "$root/build-$arch/packages")
     rm -rf "build-$arch/packages/_CPack_Packages"
     ls -1 "build-$arch"/packages/*.deb | sed "s|^$root/|  |"
 done

@@ -7,6 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/build-web"
+. "$root/scripts/steps.sh"
 jobs=$(nproc)
 
 "$root/scripts/install-dependencies.sh" web
@@ -17,12 +18,12 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 echo "== hello-world for web browsers"
 # Presets are read from the current folder.
 cd "$root"
-cmake --preset web >/dev/null
+quietly "configuring the web build" cmake --preset web
 cmake --build --preset web --parallel "$jobs"
 for file in index.html page.js page.css icon.svg hello-world.js; do
     cp "$out/program/$file" "$out/$file"
 done
-(cd "$out/program" && cpack -G ZIP -B "$out" >/dev/null)
+(cd "$out/program" && quietly "zipping the page" cpack -G ZIP -B "$out")
 rm -rf "$out/_CPack_Packages"
 echo "Built:"
 ls -1 "$out"/index.html "$out"/hello-world.js "$out"/*.zip | sed "s|^$root/|  |"

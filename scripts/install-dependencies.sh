@@ -11,10 +11,11 @@
 # As root it runs apt-get itself, otherwise through sudo; failing both it
 # prints the apt-get line to run and exits with status 1.
 set -euo pipefail
+. "$(dirname "$0")/steps.sh"
 
 run_packages=(
     cmake g++ make                      # toolchain
-    freeglut3-dev libgl-dev             # the program's GLUT and OpenGL
+    libglut-dev libgl-dev             # the program's GLUT and OpenGL
     libgl1-mesa-dri                     # Mesa's software renderer (llvmpipe)
     xvfb libx11-dev libxtst-dev         # a virtual X server, and the client that drives it
     libpng-dev libcli11-dev             # screenshots, and the snapshot tool's options
@@ -26,7 +27,7 @@ test_packages=(
     weston xwayland                     # a Wayland desktop, serving X programs through Xwayland
     i3-wm fonts-dejavu-core             # a tiling window manager, and the font it starts with
     gnome-shell dbus-daemon             # GNOME's desktop, headless, with buses of its own
-    libglib2.0-dev                      # GIO, to ask GNOME Shell what it sees
+    pkg-config libglib2.0-dev           # GIO, to ask GNOME Shell what it sees
     valgrind clang-tidy cppcheck        # memcheck, callgrind and static analysis
     desktop-file-utils man-db           # desktop entry and manual page checks
     dpkg-dev file                       # building the .deb (dpkg-shlibdeps)
@@ -46,8 +47,8 @@ windows_packages=(
 # so installing them may bring this machine's up to date).
 arm_packages=(
     cmake make dpkg-dev librsvg2-bin icoutils  # toolchain, dpkg-shlibdeps and the icon for the packages and the window
-    crossbuild-essential-arm64 freeglut3-dev:arm64 libgl-dev:arm64 libx11-dev:arm64 pkg-config:arm64
-    crossbuild-essential-armhf freeglut3-dev:armhf libgl-dev:armhf libx11-dev:armhf pkg-config:armhf
+    crossbuild-essential-arm64 libglut-dev:arm64 libgl-dev:arm64 libx11-dev:arm64 pkg-config:arm64
+    crossbuild-essential-armhf libglut-dev:armhf libgl-dev:armhf libx11-dev:armhf pkg-config:armhf
 )
 arm_test_packages=(
     qemu-user-static                    # runs the ARM programs, on this machine's X servers
@@ -89,7 +90,7 @@ esac
 
 # Whether PACKAGE[:ARCHITECTURE] is installed for that architecture, this
 # machine's own where none is named: another architecture's copy of a library
-# (freeglut3-dev:arm64) does not stand in for this machine's.
+# (libglut-dev:arm64) does not stand in for this machine's.
 native=$(dpkg --print-architecture)
 installed() {
     local name=${1%%:*} architecture=${1#*:}
@@ -124,12 +125,13 @@ apt_install() {
     flock 9
     if [ "$(id -u)" -eq 0 ]; then
         for architecture in "${foreign[@]}"; do dpkg --add-architecture "$architecture"; done
-        apt-get update -qq
-        apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+        quietly "updating apt's package lists" apt-get update
+        quietly "installing the packages" apt-get install -y --no-install-recommends "${missing[@]}"
     elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
         for architecture in "${foreign[@]}"; do sudo dpkg --add-architecture "$architecture"; done
-        sudo apt-get update -qq
-        sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+        quietly "updating apt's package lists" sudo apt-get update
+        quietly "installing the packages" \
+            sudo DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
     else
         echo "These packages are missing; install them as root, then run this again:" >&2
         for architecture in "${foreign[@]}"; do echo "  dpkg --add-architecture $architecture" >&2; done
@@ -149,7 +151,7 @@ npm_ci() {
     command -v npm >/dev/null 2>&1 || apt_install npm
     if ! cmp -s "$folder/package-lock.json" "$folder/node_modules/.installed-lock.json"; then
         echo "Installing $what (npm ci in $1)"
-        (cd "$folder" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+        (cd "$folder" && quietly "installing $what" npm ci --no-audit --no-fund --loglevel=error)
         cp "$folder/package-lock.json" "$folder/node_modules/.installed-lock.json"
     fi
 }

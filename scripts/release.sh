@@ -11,6 +11,7 @@
 #                                always the commit's
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/steps.sh"
 jobs=$(nproc)
 
 case "${1:-}" in
@@ -39,22 +40,22 @@ git -C "$root" archive --format=tar.gz --prefix="hello-world-$version/" \
 
 echo "== Debian package"
 build="$root/build-release"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
-    -DHELLO_WORLD_XPROBE=OFF -DHELLO_WORLD_WARNINGS_AS_ERRORS=ON >/dev/null
-cmake --build "$build" --parallel "$jobs" >/dev/null
-(cd "$build" && cpack -G DEB -B "$build/packages" >"$build/cpack.log" 2>&1) || { cat "$build/cpack.log" >&2; exit 1; }
+quietly "configuring the package build" cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBUILD_TESTING=OFF -DHELLO_WORLD_WARNINGS_AS_ERRORS=ON
+quietly "building the package's program" cmake --build "$build" --parallel "$jobs"
+(cd "$build" && quietly "packaging" cpack -G DEB -B "$build/packages")
 cp "$build"/packages/*.deb "$dist/"
 
 echo "== Debian packages for ARM: arm64 and armhf"
-"$root/scripts/build-arm.sh" >/dev/null
+quietly "the ARM builds" "$root/scripts/build-arm.sh"
 cp "$root"/build-arm64/packages/*.deb "$root"/build-armhf/packages/*.deb "$dist/"
 
 echo "== Windows zip and installer"
-"$root/scripts/build-windows.sh" >/dev/null
+quietly "the Windows build" "$root/scripts/build-windows.sh"
 cp "$root/build-windows/hello-world-$version-win64.zip" "$root/build-windows/hello-world-$version-win64.exe" "$dist/"
 
 echo "== Web page"
-"$root/scripts/build-web.sh" >/dev/null
+quietly "the web build" "$root/scripts/build-web.sh"
 cp "$root/build-web/hello-world-$version-web.zip" "$dist/"
 
 (cd "$dist" && sha256sum -- * >SHA256SUMS)

@@ -5,13 +5,13 @@
 # window's first frame as hello-world.png. Arguments go to the program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/steps.sh"
 
 "$root/scripts/install-dependencies.sh" run
-# A build tree that the test command made keeps its tests; a new one needs none.
-testing=()
-[ -f "$root/build/CMakeCache.txt" ] || testing=(-DBUILD_TESTING=OFF)
-cmake -S "$root" -B "$root/build" "${testing[@]}" -DHELLO_WORLD_XPROBE=ON >/dev/null
-cmake --build "$root/build" --parallel >/dev/null
+# The program and its headless snapshot; a build tree that the test command
+# made keeps its tests.
+quietly "configuring the build" cmake -S "$root" -B "$root/build" -DHELLO_WORLD_SNAPSHOT=ON
+quietly "building" cmake --build "$root/build" --parallel --target hello-world hello-world-snapshot
 
 if [ -n "${DISPLAY:-}" ]; then
     exec "$root/build/hello-world" "$@"

@@ -12,7 +12,8 @@ if ! [[ "$port" =~ ^[0-9]{1,5}$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]
     echo "serve-web.sh: the port must be a number from 1 to 65535, not '$port'" >&2
     exit 2
 fi
-"$root/scripts/build-web.sh" >/dev/null
+. "$root/scripts/steps.sh"
+quietly "the web build" "$root/scripts/build-web.sh"
 # Debian's own Python's http.server, bound before the invitation is printed.
 exec /usr/bin/python3 - "$root/build-web" "$port" <<'PYTHON'
 import functools

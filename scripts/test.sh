@@ -4,6 +4,7 @@
 # the whole test suite; exits non-zero when any test fails or none ran.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/steps.sh"
 jobs=$(nproc)
 
 "$root/scripts/install-dependencies.sh" test
@@ -18,10 +19,11 @@ echo "== The ARM builds, whose programs the tests run under emulation"
 "$root/scripts/build-arm.sh"
 
 echo "== Build and test"
-cmake -S "$root" -B "$root/build" -DBUILD_TESTING=ON -DHELLO_WORLD_XPROBE=ON \
+quietly "configuring the build with tests" \
+    cmake -S "$root" -B "$root/build" -DBUILD_TESTING=ON -DHELLO_WORLD_SNAPSHOT=ON \
     -DHELLO_WORLD_WARNINGS_AS_ERRORS=ON -DHELLO_WORLD_WINDOWS_BUILD="$root/build-windows" \
     -DHELLO_WORLD_WEB_BUILD="$root/build-web" \
-    -DHELLO_WORLD_ARM_BUILDS="$root/build-arm64;$root/build-armhf" >/dev/null
+    -DHELLO_WORLD_ARM_BUILDS="$root/build-arm64;$root/build-armhf"
 cmake --build "$root/build" --parallel "$jobs"
 ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j "$jobs"
 
@@ -31,8 +33,9 @@ echo "== The same under AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-cmake -S "$root" -B "$root/build-sanitize" -DBUILD_TESTING=ON -DHELLO_WORLD_XPROBE=ON \
-    -DHELLO_WORLD_SANITIZE=ON -DHELLO_WORLD_WARNINGS_AS_ERRORS=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+quietly "configuring the sanitized build" \
+    cmake -S "$root" -B "$root/build-sanitize" -DBUILD_TESTING=ON -DHELLO_WORLD_SNAPSHOT=ON \
+    -DHELLO_WORLD_SANITIZE=ON -DHELLO_WORLD_WARNINGS_AS_ERRORS=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build "$root/build-sanitize" --parallel "$jobs"
 ctest --test-dir "$root/build-sanitize" --output-on-failure --no-tests=error -j "$jobs"
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
