@@ -34,6 +34,7 @@ test_packages=(
     lintian appstream                   # package and software-centre metadata checks
     devscripts                          # hardening-check, on the packaged program
     diffoscope-minimal                  # shows how two builds of a release differ, should they
+    mmdebstrap                          # fresh Debian systems, for the README's routes as a newcomer meets them
 )
 
 windows_packages=(
