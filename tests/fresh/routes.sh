@@ -79,7 +79,8 @@ by_hand() {
 as_a_user() {
     local said status=0 line home=/home/newcomer
     useradd --create-home newcomer
-    runuser -u newcomer -- git clone --quiet "$checkout" "$home/hello-world"
+    # The clone a user makes of the project: here from the root-owned one.
+    runuser -u newcomer -- git -c safe.directory="$checkout/.git" clone --quiet "$checkout" "$home/hello-world"
     user() { runuser -u newcomer -- env HOME="$home" "$@"; }
 
     echo "== scripts/run.sh as a user, on a system without the packages"
