@@ -79,9 +79,11 @@ by_hand() {
 as_a_user() {
     local said status=0 line home=/home/newcomer
     useradd --create-home newcomer
-    # The clone a user makes of the project: here from the root-owned one.
-    runuser -u newcomer -- git -c safe.directory="$checkout/.git" clone --quiet "$checkout" "$home/hello-world"
     user() { runuser -u newcomer -- env HOME="$home" "$@"; }
+    # The clone a user makes of the project: here from the root-owned one,
+    # which git trusts only when told.
+    user git config --global --add safe.directory "$checkout/.git"
+    user git clone --quiet "$checkout" "$home/hello-world"
 
     echo "== scripts/run.sh as a user, on a system without the packages"
     said=$(cd /out && user "$home/hello-world/scripts/run.sh" 2>&1) || status=$?
