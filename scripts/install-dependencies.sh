@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs the Debian 12 packages that hello-world needs and this machine lacks.
+# Installs the Debian 12 or 13 packages that hello-world needs and this machine lacks.
 #   install-dependencies.sh run    to build and run the program (and its headless screenshot)
 #   install-dependencies.sh windows  to cross-build it for Windows and package it
 #   install-dependencies.sh web    to build it for web browsers
 #   install-dependencies.sh arm    to cross-build it for ARM Linux (arm64, armhf) and package it
 #   install-dependencies.sh release  to make a release: the Debian package and the Windows ones
+#   install-dependencies.sh core-test  to build it and run the suite's core (scripts/test.sh --core)
 #   install-dependencies.sh test   to build it and run every test and check, and the benchmark,
 #                                  the Windows build's under Wine included
 # As root it runs apt-get itself, otherwise through sudo; failing both it
@@ -35,6 +36,15 @@ test_packages=(
     devscripts                          # hardening-check, on the packaged program
     diffoscope-minimal                  # shows how two builds of a release differ, should they
     mmdebstrap                          # fresh Debian systems, for the README's routes as a newcomer meets them
+)
+
+# The suite's core, which runs on the other Debian release too: the unit
+# tests, the display tests on Xvfb, openbox and i3, static analysis and the
+# package check.
+core_test_packages=(
+    libgtest-dev libgmock-dev openbox wmctrl i3-wm fonts-dejavu-core
+    pkg-config libglib2.0-dev valgrind clang-tidy cppcheck
+    desktop-file-utils man-db dpkg-dev file lintian appstream devscripts
 )
 
 windows_packages=(
@@ -83,10 +93,11 @@ case "${1:-}" in
     arm) wanted=("${arm_packages[@]}") ;;
     release) wanted=("${run_packages[@]}" "${windows_packages[@]}" "${web_packages[@]}" "${arm_packages[@]}"
                      "${release_packages[@]}") ;;
+    core-test) wanted=("${run_packages[@]}" "${core_test_packages[@]}") ;;
     test) wanted=("${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${web_packages[@]}"
                   "${web_test_packages[@]}" "${arm_packages[@]}" "${arm_test_packages[@]}"
                   "${release_packages[@]}" "${wine_packages[@]}") ;;
-    *) echo "usage: $0 run|windows|web|arm|release|test" >&2; exit 2 ;;
+    *) echo "usage: $0 run|windows|web|arm|release|core-test|test" >&2; exit 2 ;;
 esac
 
 # Whether PACKAGE[:ARCHITECTURE] is installed for that architecture, this

@@ -2,10 +2,29 @@
 # SPDX-License-Identifier: MIT
 # Installs what is missing, builds everything with warnings as errors and runs
 # the whole test suite; exits non-zero when any test fails or none ran.
+#   test.sh          the whole suite
+#   test.sh --core   its core alone: the build with warnings as errors, the
+#                    unit tests, the display tests on Xvfb, openbox and i3,
+#                    static analysis and the package check (what the whole
+#                    suite runs on the other Debian release)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/steps.sh"
 jobs=$(nproc)
+
+case "${1:-}" in
+    "") ;;
+    --core)
+        "$root/scripts/install-dependencies.sh" core-test
+        echo "== Build and test: the core, on $(. /etc/os-release && echo "$PRETTY_NAME")"
+        quietly "configuring the build with tests" \
+            cmake -S "$root" -B "$root/build" -DBUILD_TESTING=ON -DHELLO_WORLD_SNAPSHOT=ON \
+            -DHELLO_WORLD_WARNINGS_AS_ERRORS=ON
+        cmake --build "$root/build" --parallel "$jobs"
+        exec ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j "$jobs" \
+            -L '^(unit|display|static-analysis|package)$' ;;
+    *) echo "usage: $0 [--core]" >&2; exit 2 ;;
+esac
 
 "$root/scripts/install-dependencies.sh" test
 
