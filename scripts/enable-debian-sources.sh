@@ -5,6 +5,7 @@
 # deb-src entry exists already. Says so when it adds them.
 set -euo pipefail
 shopt -s nullglob
+. "$(dirname "$0")/steps.sh"
 # Another of this project's builds on the machine may be adding them at this
 # moment: wait until it has, lists and all, before looking.
 exec 9</etc/apt/sources.list.d
@@ -29,4 +30,4 @@ fi
 grep -shE '^deb ' "${lists[@]}" | sed 's/^deb /deb-src /' >"$added.list" || true
 [ -s "$added.list" ] || rm -f "$added.list"
 [ ! -f "$added.sources" ] || [ -s "$added.sources" ] || rm -f "$added.sources"
-apt-get update -qq
+quietly "updating apt's package lists, with the sources" apt-get update
