@@ -1,38 +1,52 @@
 # SPDX-License-Identifier: MIT
 # Compiler and linker hardening for everything this project builds, as
 # Debian builds its own packages (dpkg-buildflags with hardening=+all):
-# position-independent executables, a strong stack protector, stack-clash
-# protection, control-flow protection where the processor has it (Intel CET
-# on x86, pointer authentication and branch targets on 64-bit ARM; 32-bit
-# ARM has none), fortified libc calls where the code is optimised, and
-# relocations made read-only with immediate binding. On
-# Windows the stack protector comes from mingw-w64's libssp, which the
-# program links statically; the PE flags that Windows enforces (ASLR with a
-# high-entropy base, no-execute data) are binutils' defaults there.
-# WebAssembly has none of these: its sandbox keeps code and data apart itself.
+# position-independent executables, a strong stack protector, format strings
+# that cannot be another's (-Werror=format-security), fortified libc
+# calls where the code is optimised, and relocations made read-only with
+# immediate binding on every processor; and, as the processor has them, the
+# protections in the table below. On Windows the stack protector comes from
+# mingw-w64's libssp, which the program links statically; the PE flags that
+# Windows enforces (ASLR with a high-entropy base, no-execute data) are
+# binutils' defaults there. WebAssembly has none of these: its sandbox keeps
+# code and data apart itself.
 if(EMSCRIPTEN)
     return()
 endif()
+
+# Each processor's own, by Debian's name for it: what Debian 13's
+# dpkg-buildflags gives that processor's packages. Debian 12's gives none of
+# them (its dpkg predates them), though its GCC has them all: they are used
+# there too. The package test compares the build's flags with the machine's
+# dpkg-buildflags for the package's architecture.
+#   stack-clash protection on amd64 and ARM;
+#   control-flow protection (Intel CET: IBT and shadow stacks) on amd64;
+#   pointer authentication and branch targets (PAC and BTI) on 64-bit ARM;
+#   32-bit ARM has neither of the last two.
+set(hello_world_hardening_amd64 -fstack-clash-protection -fcf-protection)
+set(hello_world_hardening_arm64 -fstack-clash-protection -mbranch-protection=standard)
+set(hello_world_hardening_armhf -fstack-clash-protection)
 
 include(CheckPIESupported)
 check_pie_supported(LANGUAGES CXX)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
-add_compile_options(-fstack-protector-strong)
+add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
 add_link_options(-fstack-protector-strong)
 if(NOT WIN32)
-    add_compile_options(-fstack-clash-protection)
     # The compiler's own target decides, not the machine's: a Raspberry Pi
-    # with a 64-bit kernel under a 32-bit system builds for 32-bit ARM. GCC
-    # takes each flag only for the processors that have the protection.
-    include(CheckCXXCompilerFlag)
-    foreach(flag -fcf-protection -mbranch-protection=standard)
-        string(MAKE_C_IDENTIFIER "HELLO_WORLD_COMPILER_TAKES${flag}" taken)
-        check_cxx_compiler_flag(${flag} ${taken})
-        if(${taken})
-            add_compile_options(${flag})
-        endif()
-    endforeach()
+    # with a 64-bit kernel under a 32-bit system builds for 32-bit ARM.
+    include(CheckCXXSymbolExists)
+    check_cxx_symbol_exists(__x86_64__ "" HELLO_WORLD_TARGET_IS_X86_64)
+    check_cxx_symbol_exists(__aarch64__ "" HELLO_WORLD_TARGET_IS_AARCH64)
+    check_cxx_symbol_exists(__arm__ "" HELLO_WORLD_TARGET_IS_ARM)
+    if(HELLO_WORLD_TARGET_IS_X86_64)
+        add_compile_options(${hello_world_hardening_amd64})
+    elseif(HELLO_WORLD_TARGET_IS_AARCH64)
+        add_compile_options(${hello_world_hardening_arm64})
+    elseif(HELLO_WORLD_TARGET_IS_ARM)
+        add_compile_options(${hello_world_hardening_armhf})
+    endif()
     add_link_options(LINKER:-z,relro LINKER:-z,now)
     # Fortified calls need the optimiser, and the sanitizers check the same
     # accesses themselves.

@@ -5,6 +5,7 @@
 # deb-src entry exists already. Says so when it adds them.
 set -euo pipefail
 shopt -s nullglob
+. "$(dirname "$0")/steps.sh"
 # Another of this project's builds on the machine may be adding them at this
 # moment: wait until it has, lists and all, before looking.
 exec 9</etc/apt/sources.list.d
@@ -18,7 +19,6 @@ fi
 [ "$(id -u)" -eq 0 ] || { echo "enable-debian-sources.sh: deb-src entries are missing; run it as root" >&2; exit 1; }
 
 added=/etc/apt/sources.list.d/hello-world-deb-src
-echo "Adding deb-src entries that mirror the deb entries: $added.{sources,list}"
 # deb822 files: each stanza whose Types name deb, as deb-src.
 if [ ${#stanzas[@]} -gt 0 ]; then
     awk 'BEGIN { RS = ""; ORS = "\n\n" } /(^|\n)Types:([^\n]*[ \t])?deb([ \t\n]|$)/ {
@@ -29,4 +29,7 @@ fi
 grep -shE '^deb ' "${lists[@]}" | sed 's/^deb /deb-src /' >"$added.list" || true
 [ -s "$added.list" ] || rm -f "$added.list"
 [ ! -f "$added.sources" ] || [ -s "$added.sources" ] || rm -f "$added.sources"
-apt-get update -qq
+written=("$added".*)
+[ ${#written[@]} -gt 0 ] || { echo "enable-debian-sources.sh: apt's sources hold no deb entry to mirror" >&2; exit 1; }
+echo "Added deb-src entries that mirror the deb entries: ${written[*]}"
+quietly "updating apt's package lists, with the sources" apt-get update

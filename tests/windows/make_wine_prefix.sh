@@ -6,13 +6,15 @@
 # freeglut takes DISPLAY for a Windows display device, and Wine would hand it
 # the Unix one.
 set -euo pipefail
+. "$(dirname "$0")/../../scripts/steps.sh"
 WINEPREFIX=$(realpath -m "$1")
 export WINEPREFIX WINEDEBUG=-all
 wine=/usr/lib/wine/wine64
 [ -f "$WINEPREFIX/.made-for-hello-world" ] && exit 0
 rm -rf "$WINEPREFIX"
-env -u DISPLAY "$wine" wineboot --init >/dev/null 2>&1
-env -u DISPLAY "$wine" reg add 'HKCU\Environment' /v DISPLAY /t REG_SZ /d '\\.\DISPLAY1' /f >/dev/null 2>&1
-/usr/lib/wine/wineserver --wait
+quietly "making the Wine prefix $WINEPREFIX" env -u DISPLAY "$wine" wineboot --init
+quietly "setting the Windows side's DISPLAY" \
+    env -u DISPLAY "$wine" reg add 'HKCU\Environment' /v DISPLAY /t REG_SZ /d '\\.\DISPLAY1' /f
+quietly "waiting for the Wine server to finish" /usr/lib/wine/wineserver --wait
 touch "$WINEPREFIX/.made-for-hello-world"
 echo "made the Wine prefix $WINEPREFIX"
