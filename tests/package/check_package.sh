@@ -74,7 +74,15 @@ zcat "$root/usr/share/doc/hello-world/changelog.Debian.gz" | head -1 | grep -q "
 # relocations with immediate binding. Fortify is not required: where every
 # call's bounds are known, the compiler leaves nothing for it to check. Nor is
 # control-flow protection, which the toolchain's own start-up objects lack.
-hardening-check --nofortify --nocfprotection "$root/usr/bin/hello-world" | sed 's/^/hardening-check: /'
+# Branch protection (pointer authentication and branch targets) is 64-bit
+# ARM's alone, yet hardening-check from Debian 13 on asks every processor for it.
+not_this_processor=()
+hardening_options=$(hardening-check --help 2>&1 || true)
+if [ "$(field Architecture)" != arm64 ] && [[ "$hardening_options" == *--nobranchprotection* ]]; then
+    not_this_processor+=(--nobranchprotection)
+fi
+hardening-check --nofortify --nocfprotection "${not_this_processor[@]}" "$root/usr/bin/hello-world" |
+    sed 's/^/hardening-check: /'
 [ "${PIPESTATUS[0]}" -eq 0 ] || fail "the packaged program lacks hardening"
 
 desktop-file-validate "$root/usr/share/applications/$id.desktop" ||
