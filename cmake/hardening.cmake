@@ -4,7 +4,7 @@
 # position-independent executables, a strong stack protector, stack-clash
 # protection, control-flow protection where the processor has it (Intel CET
 # on x86, pointer authentication and branch targets on 64-bit ARM; 32-bit
-# ARM has none), fortified libc calls where the code is optimised, and
+# ARM and RISC-V have none), fortified libc calls where the code is optimised, and
 # relocations made read-only with immediate binding. On
 # Windows the stack protector comes from mingw-w64's libssp, which the
 # program links statically; the PE flags that Windows enforces (ASLR with a
@@ -21,6 +21,9 @@ set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 add_compile_options(-fstack-protector-strong)
 add_link_options(-fstack-protector-strong)
 if(NOT WIN32)
+    # On RISC-V, GCC 14 probes only the stack allocated as a function runs
+    # (alloca, variable-length arrays), not a large fixed frame, and Debian's
+    # dpkg-buildflags leaves the flag out there; it costs nothing to keep.
     add_compile_options(-fstack-clash-protection)
     # The compiler's own target decides, not the machine's: a Raspberry Pi
     # with a 64-bit kernel under a 32-bit system builds for 32-bit ARM. GCC
