@@ -49,7 +49,8 @@ windows_packages=(
 # so installing them may bring this machine's up to date). Which processors
 # this release has: scripts/cross-builds.sh.
 cross_packages=(
-    cmake make dpkg-dev librsvg2-bin icoutils  # toolchain, dpkg-shlibdeps and the icon for the packages and the window
+    cmake make dpkg-dev file            # toolchain, and dpkg-shlibdeps with the file tool CPack runs before it
+    librsvg2-bin icoutils               # the icon, for the packages and the window
 )
 cross_test_packages=(
     "$cross_emulator_package"           # runs the other processors' programs, on this machine's X servers
