@@ -22,7 +22,9 @@ endif()
 #   stack-clash protection on amd64 and ARM;
 #   control-flow protection (Intel CET: IBT and shadow stacks) on amd64;
 #   pointer authentication and branch targets (PAC and BTI) on 64-bit ARM;
-#   32-bit ARM has neither of the last two.
+#   32-bit ARM has neither of the last two; 64-bit RISC-V none of the three
+#   (GCC takes no control-flow flag for it, and its stack-clash probing
+#   covers only alloca and variable-length arrays, so Debian leaves it out).
 set(hello_world_hardening_amd64 -fstack-clash-protection -fcf-protection)
 set(hello_world_hardening_arm64 -fstack-clash-protection -mbranch-protection=standard)
 set(hello_world_hardening_armhf -fstack-clash-protection)

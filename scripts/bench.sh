@@ -3,7 +3,8 @@
 # Installs what is missing, builds, and benchmarks hello-world against the raw
 # Xlib/GLX floor and the plain C freeglut peer on a private virtual X server.
 # Prints the table and keeps it in bench/results.md, with, for information,
-# the ARM builds' first frame under qemu-user; then the web build in
+# the cross builds' first frame under qemu-user (arm64, armhf, and riscv64
+# from Debian 13 on); then the web build in
 # Chromium, Firefox and WebKit beside its raw WebGL floor: navigation to
 # first correct frame, and transfer size, added to bench/results.md.
 # Extra arguments go to hello-world-bench (--runs, --idle-seconds,
@@ -11,18 +12,24 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/steps.sh"
+. "$root/scripts/cross-builds.sh"
 
 "$root/scripts/install-dependencies.sh" test
 quietly "the web build" "$root/scripts/build-web.sh"
-quietly "the ARM builds" "$root/scripts/build-arm.sh"
+quietly "the cross builds" "$root/scripts/build-cross.sh"
 quietly "configuring the build" cmake -S "$root" -B "$root/build" -DBUILD_TESTING=ON -DHELLO_WORLD_SNAPSHOT=ON
 quietly "building" cmake --build "$root/build" --parallel "$(nproc)"
+emulated=()
+for arch in "${cross_architectures[@]}"; do
+    processor=$(sed -n 's/^HELLO_WORLD_QEMU_PROCESSOR:INTERNAL=//p' "$root/build-$arch/CMakeCache.txt")
+    emulator=$(cross_emulator "$processor")
+    emulated+=(--emulated "$emulator=$root/build-$arch/hello-world")
+done
 "$root/build/bench/hello-world-bench" \
     --program "$root/build/hello-world" \
     --floor "$root/build/bench/hello-world-floor" \
     --peer "$root/build/bench/hello-world-peer" \
-    --emulated "/usr/bin/qemu-aarch64-static=$root/build-arm64/hello-world" \
-    --emulated "/usr/bin/qemu-arm-static=$root/build-armhf/hello-world" \
+    "${emulated[@]}" \
     --markdown "$root/bench/results.md" "$@"
 HELLO_WORLD_BENCH_RESULTS="$root/bench/results.md" \
     node "$root/bench/browser_first_frame.mjs" "$root/build-web" "$root/build/tests/hello-world-picture-check" 10

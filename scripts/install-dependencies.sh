@@ -4,7 +4,8 @@
 #   install-dependencies.sh run    to build and run the program (and its headless screenshot)
 #   install-dependencies.sh windows  to cross-build it for Windows and package it
 #   install-dependencies.sh web    to build it for web browsers
-#   install-dependencies.sh arm    to cross-build it for ARM Linux (arm64, armhf) and package it
+#   install-dependencies.sh cross  to cross-build it for other processors' Linux (arm64, armhf;
+#                                  riscv64 from Debian 13 on) and package it
 #   install-dependencies.sh release  to make a release: the Debian package and the Windows ones
 #   install-dependencies.sh core-test  to build it and run the suite's core (scripts/test.sh --core)
 #   install-dependencies.sh test   to build it and run every test and check, and the benchmark,
@@ -13,6 +14,7 @@
 # prints the apt-get line to run and exits with status 1.
 set -euo pipefail
 . "$(dirname "$0")/steps.sh"
+. "$(dirname "$0")/cross-builds.sh"
 
 run_packages=(
     cmake g++ make                      # toolchain
@@ -53,18 +55,22 @@ windows_packages=(
     librsvg2-bin icoutils               # the icon, gathered into a .ico
     nsis                                # the installer
 )
-# Each ARM architecture's libraries come through multiarch: the same
+# Each other processor's libraries come through multiarch: the same
 # packages as this machine's, for that architecture (the versions must match,
-# so installing them may bring this machine's up to date).
-arm_packages=(
-    cmake make dpkg-dev librsvg2-bin icoutils  # toolchain, dpkg-shlibdeps and the icon for the packages and the window
-    crossbuild-essential-arm64 libglut-dev:arm64 libgl-dev:arm64 libx11-dev:arm64 pkg-config:arm64
-    crossbuild-essential-armhf libglut-dev:armhf libgl-dev:armhf libx11-dev:armhf pkg-config:armhf
+# so installing them may bring this machine's up to date). Which processors
+# this release has: scripts/cross-builds.sh.
+cross_packages=(
+    cmake make dpkg-dev file            # toolchain, and dpkg-shlibdeps with the file tool CPack runs before it
+    librsvg2-bin icoutils               # the icon, for the packages and the window
 )
-arm_test_packages=(
-    qemu-user-static                    # runs the ARM programs, on this machine's X servers
-    libgl1-mesa-dri:arm64 libgl1-mesa-dri:armhf  # with Mesa's software renderer for each
+cross_test_packages=(
+    "$cross_emulator_package"           # runs the other processors' programs, on this machine's X servers
 )
+for architecture in "${cross_architectures[@]}"; do
+    cross_packages+=(crossbuild-essential-"$architecture" libglut-dev:"$architecture" libgl-dev:"$architecture"
+                     libx11-dev:"$architecture" pkg-config:"$architecture")
+    cross_test_packages+=(libgl1-mesa-dri:"$architecture")  # with Mesa's software renderer for each
+done
 release_packages=(
     git                                 # the source archive, and the commit's time
     dpkg-dev file                       # building the .deb (dpkg-shlibdeps)
@@ -90,14 +96,14 @@ case "${1:-}" in
     run) wanted=("${run_packages[@]}") ;;
     windows) wanted=("${windows_packages[@]}") ;;
     web) wanted=("${web_packages[@]}") ;;
-    arm) wanted=("${arm_packages[@]}") ;;
-    release) wanted=("${run_packages[@]}" "${windows_packages[@]}" "${web_packages[@]}" "${arm_packages[@]}"
+    cross) wanted=("${cross_packages[@]}") ;;
+    release) wanted=("${run_packages[@]}" "${windows_packages[@]}" "${web_packages[@]}" "${cross_packages[@]}"
                      "${release_packages[@]}") ;;
     core-test) wanted=("${run_packages[@]}" "${core_test_packages[@]}") ;;
     test) wanted=("${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${web_packages[@]}"
-                  "${web_test_packages[@]}" "${arm_packages[@]}" "${arm_test_packages[@]}"
+                  "${web_test_packages[@]}" "${cross_packages[@]}" "${cross_test_packages[@]}"
                   "${release_packages[@]}" "${wine_packages[@]}") ;;
-    *) echo "usage: $0 run|windows|web|arm|release|core-test|test" >&2; exit 2 ;;
+    *) echo "usage: $0 run|windows|web|cross|release|core-test|test" >&2; exit 2 ;;
 esac
 
 # Whether PACKAGE[:ARCHITECTURE] is installed for that architecture, this

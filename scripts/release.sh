@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Makes a release of the checked-out commit in dist/: the source archive, the
-# Debian packages (amd64, arm64, armhf), the Windows zip and installer, the
-# web page's zip, and SHA256SUMS over them.
+# Debian packages (amd64, arm64, armhf, and riscv64 from Debian 13 on), the
+# Windows zip and installer, the web page's zip, and SHA256SUMS over them.
 # Every file is the same, byte for byte, whoever builds the same commit,
 # wherever and whenever: times come from the commit (SOURCE_DATE_EPOCH),
 # build paths are mapped away, and file modes do not follow the umask.
@@ -12,6 +12,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/steps.sh"
+. "$root/scripts/cross-builds.sh"
 jobs=$(nproc)
 
 case "${1:-}" in
@@ -46,9 +47,14 @@ quietly "building the package's program" cmake --build "$build" --parallel "$job
 (cd "$build" && quietly "packaging" cpack -G DEB -B "$build/packages")
 cp "$build"/packages/*.deb "$dist/"
 
-echo "== Debian packages for ARM: arm64 and armhf"
-quietly "the ARM builds" "$root/scripts/build-arm.sh"
-cp "$root"/build-arm64/packages/*.deb "$root"/build-armhf/packages/*.deb "$dist/"
+echo "== Debian packages for other processors: ${cross_architectures[*]}"
+for left_out in "${cross_left_out[@]}"; do
+    echo "not released: $left_out"
+done
+quietly "the cross builds" "$root/scripts/build-cross.sh"
+for arch in "${cross_architectures[@]}"; do
+    cp "$root/build-$arch"/packages/*.deb "$dist/"
+done
 
 echo "== Windows zip and installer"
 quietly "the Windows build" "$root/scripts/build-windows.sh"

@@ -10,6 +10,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/steps.sh"
+. "$root/scripts/cross-builds.sh"
 jobs=$(nproc)
 
 case "${1:-}" in
@@ -34,15 +35,17 @@ echo "== The Windows build, whose tests run under Wine with the others"
 echo "== The web build, whose page the tests open in a browser"
 "$root/scripts/build-web.sh"
 
-echo "== The ARM builds, whose programs the tests run under emulation"
-"$root/scripts/build-arm.sh"
+echo "== The cross builds (${cross_architectures[*]}), whose programs the tests run under emulation"
+"$root/scripts/build-cross.sh"
+cross_builds=""
+for arch in "${cross_architectures[@]}"; do cross_builds+="${cross_builds:+;}$root/build-$arch"; done
 
 echo "== Build and test"
 quietly "configuring the build with tests" \
     cmake -S "$root" -B "$root/build" -DBUILD_TESTING=ON -DHELLO_WORLD_SNAPSHOT=ON \
     -DHELLO_WORLD_WARNINGS_AS_ERRORS=ON -DHELLO_WORLD_WINDOWS_BUILD="$root/build-windows" \
     -DHELLO_WORLD_WEB_BUILD="$root/build-web" \
-    -DHELLO_WORLD_ARM_BUILDS="$root/build-arm64;$root/build-armhf"
+    -DHELLO_WORLD_CROSS_BUILDS="$cross_builds"
 cmake --build "$root/build" --parallel "$jobs"
 ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j "$jobs"
 

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Cross-builds hello-world for the other processors this Debian release has
+# (scripts/cross-builds.sh): 64-bit and 32-bit ARM (arm64, armhf) everywhere,
+# and 64-bit RISC-V (riscv64) from Debian 13 on, with Debian's cross
+# compilers and each architecture's libraries through multiarch, and packages
+# each as a .deb. Leaves in build-ARCHITECTURE/ (build-arm64/, …):
+# hello-world, the package hello-world_<version>-1_<arch>.deb, and the fault
+# libraries that the tests preload into the program. Says which
+# architectures this release leaves out, and why.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/steps.sh"
+. "$root/scripts/cross-builds.sh"
+jobs=$(nproc)
+
+"$root/scripts/install-dependencies.sh" cross
+
+for left_out in "${cross_left_out[@]}"; do
+    echo "== not built: $left_out"
+done
+# Presets are read from the current folder.
+cd "$root"
+for arch in "${cross_architectures[@]}"; do
+    echo "== hello-world for $arch"
+    quietly "configuring the $arch build" cmake --preset "$arch"
+    cmake --build --preset "$arch" --parallel "$jobs"
+    (cd "build-$arch" && quietly "packaging for $arch" cpack -G DEB -B "$root/build-$arch/packages")
+    rm -rf "build-$arch/packages/_CPack_Packages"
+    ls -1 "build-$arch"/packages/*.deb | sed "s|^$root/|  |"
+done
