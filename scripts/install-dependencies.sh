@@ -99,7 +99,8 @@ case "${1:-}" in
     cross) wanted=("${cross_packages[@]}") ;;
     release) wanted=("${run_packages[@]}" "${windows_packages[@]}" "${web_packages[@]}" "${cross_packages[@]}"
                      "${release_packages[@]}") ;;
-    core-test) wanted=("${run_packages[@]}" "${core_test_packages[@]}") ;;
+    core-test) wanted=("${run_packages[@]}" "${core_test_packages[@]}" "${cross_packages[@]}"
+                       "${cross_test_packages[@]}") ;;
     test) wanted=("${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${web_packages[@]}"
                   "${web_test_packages[@]}" "${cross_packages[@]}" "${cross_test_packages[@]}"
                   "${release_packages[@]}" "${wine_packages[@]}") ;;

@@ -5,7 +5,8 @@
 #   test.sh          the whole suite
 #   test.sh --core   its core alone: the build with warnings as errors, the
 #                    unit tests, the display tests on Xvfb, openbox and i3,
-#                    static analysis and the package check (what the whole
+#                    static analysis, the package check, and the cross builds
+#                    under emulation with their packages (what the whole
 #                    suite runs on the other Debian release)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,13 +18,17 @@ case "${1:-}" in
     "") ;;
     --core)
         "$root/scripts/install-dependencies.sh" core-test
+        echo "== The cross builds (${cross_architectures[*]}), whose programs the tests run under emulation"
+        "$root/scripts/build-cross.sh"
+        cross_builds=""
+        for arch in "${cross_architectures[@]}"; do cross_builds+="${cross_builds:+;}$root/build-$arch"; done
         echo "== Build and test: the core, on $(. /etc/os-release && echo "$PRETTY_NAME")"
         quietly "configuring the build with tests" \
             cmake -S "$root" -B "$root/build" -DBUILD_TESTING=ON -DHELLO_WORLD_SNAPSHOT=ON \
-            -DHELLO_WORLD_WARNINGS_AS_ERRORS=ON
+            -DHELLO_WORLD_WARNINGS_AS_ERRORS=ON -DHELLO_WORLD_CROSS_BUILDS="$cross_builds"
         cmake --build "$root/build" --parallel "$jobs"
         exec ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j "$jobs" \
-            -L '^(unit|display|static-analysis|package)$' ;;
+            -L '^(unit|display|static-analysis|package|cross)$' ;;
     *) echo "usage: $0 [--core]" >&2; exit 2 ;;
 esac
 
