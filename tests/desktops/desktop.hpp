@@ -8,6 +8,7 @@
 #include "desktop_client.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -15,7 +16,7 @@
 
 namespace xprobe {
 
-enum class DesktopKind {
+enum class DesktopKind : std::uint8_t {
     Xvfb,     // Xvfb alone: no window manager, no decorations
     Openbox,  // Xvfb with openbox, a classic X window manager
     Weston,   // weston, headless, with Xwayland and weston's own X window manager
