@@ -21,6 +21,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -134,7 +135,7 @@ public:
         const int exitWatch = static_cast<int>(::syscall(SYS_pidfd_open, child.pid(), 0));
         const auto closing = Clock::now();
         xprobe::sendDeleteWindow(display_, window);
-        pollfd exited{exitWatch, POLLIN, 0};
+        pollfd exited{.fd = exitWatch, .events = POLLIN, .revents = 0};
         ::poll(&exited, 1, 30000);
         figures.closeToExitMs = Milliseconds(Clock::now() - closing).count();
         ::close(exitWatch);
@@ -172,7 +173,7 @@ public:
     }
 
 private:
-    enum class Colour { Blue, White };
+    enum class Colour : std::uint8_t { Blue, White };
 
     // The child's window once its first correct frame shows, and the probe pixel on it.
     std::pair<Window, Probe> waitForFirstFrame(xprobe::ChildProcess& child)
@@ -200,7 +201,7 @@ private:
                 throw std::runtime_error("the program ended before it showed a window: " +
                                          child.standardError());
             }
-            pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+            pollfd connection{.fd = ConnectionNumber(display_), .events = POLLIN, .revents = 0};
             ::poll(&connection, 1, 1);
         }
         throw std::runtime_error("no window was mapped in time");
@@ -240,11 +241,11 @@ private:
     {
         XWindowAttributes attributes{};
         XGetWindowAttributes(display_, window, &attributes);
-        const Probe inWindow{window, attributes.width * 9 / 16, attributes.height * 7 / 16};
+        const Probe inWindow{.drawable = window, .x = attributes.width * 9 / 16, .y = attributes.height * 7 / 16};
         if (!desktop_->coveringErasesPixels()) {
             return inWindow;
         }
-        Probe onScreen{root_, 0, 0};
+        Probe onScreen{.drawable = root_, .x = 0, .y = 0};
         Window under = 0;
         XTranslateCoordinates(display_, window, root_, inWindow.x, inWindow.y, &onScreen.x, &onScreen.y, &under);
         return onScreen;
@@ -346,7 +347,7 @@ private:
         bool skipCallCost = false;
         double total = 0;
         // "ob=" and "cob=" share one table: "(id) name" defines an id, "(id)" uses it.
-        const auto objectOf = [&objectNames](std::string object) {
+        const auto objectOf = [&objectNames](const std::string& object) {
             if (!object.empty() && object.front() == '(') {
                 const std::size_t close = object.find(')');
                 const std::string id = object.substr(0, close + 1);
@@ -358,11 +359,11 @@ private:
             return object;
         };
         for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("ob=", 0) == 0) {
+            if (line.starts_with("ob=")) {
                 inBinary = objectOf(line.substr(3)) == binary.string();
-            } else if (line.rfind("cob=", 0) == 0) {
+            } else if (line.starts_with("cob=")) {
                 objectOf(line.substr(4));
-            } else if (line.rfind("calls=", 0) == 0) {
+            } else if (line.starts_with("calls=")) {
                 skipCallCost = true;
             } else if (!line.empty() && (std::isdigit(static_cast<unsigned char>(line.front())) != 0 ||
                                          line.front() == '+' || line.front() == '-' || line.front() == '*')) {
@@ -390,7 +391,7 @@ private:
 
 double median(std::vector<double> values)
 {
-    std::sort(values.begin(), values.end());
+    std::ranges::sort(values);
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
@@ -399,8 +400,7 @@ double median(std::vector<double> values)
 double medianOf(const std::vector<Figures>& runs, double Figures::*field)
 {
     std::vector<double> values;
-    std::transform(runs.begin(), runs.end(), std::back_inserter(values),
-                   [field](const Figures& run) { return run.*field; });
+    std::ranges::transform(runs, std::back_inserter(values), [field](const Figures& run) { return run.*field; });
     return median(values);
 }
 
@@ -413,7 +413,10 @@ std::string fixed(double value, int decimals)
 
 std::string ratio(double value, double reference)
 {
-    return reference == 0 ? (value == 0 ? "=" : "n/a") : fixed(value / reference, 2);
+    if (reference == 0) {
+        return value == 0 ? "=" : "n/a";
+    }
+    return fixed(value / reference, 2);
 }
 
 std::string machine()
@@ -421,7 +424,7 @@ std::string machine()
     std::ifstream cpuinfo{"/proc/cpuinfo"};
     std::string model = "unknown processor";
     for (std::string line; std::getline(cpuinfo, line);) {
-        if (line.rfind("model name", 0) == 0) {
+        if (line.starts_with("model name")) {
             model = line.substr(line.find(':') + 2);
             break;
         }
@@ -472,9 +475,9 @@ try {
         return EXIT_FAILURE;
     }
 
-    const std::vector<Subject> subjects{{"program", std::filesystem::absolute(options.program)},
-                                        {"floor", std::filesystem::absolute(options.floor)},
-                                        {"peer", std::filesystem::absolute(options.peer)}};
+    const std::vector<Subject> subjects{{.name = "program", .binary = std::filesystem::absolute(options.program)},
+                                        {.name = "floor", .binary = std::filesystem::absolute(options.floor)},
+                                        {.name = "peer", .binary = std::filesystem::absolute(options.peer)}};
     Bench bench{options};
     std::vector<std::vector<Figures>> figures(subjects.size());
     for (int run = 0; run < options.runs; ++run) {
@@ -491,13 +494,15 @@ try {
         std::string target;
     };
     const std::vector<Row> rows{
-        {"exec to first correct frame (ms)", &Figures::firstFrameMs, 1, "program <= 1.05 x floor"},
-        {"close request to exit (ms)", &Figures::closeToExitMs, 2, ""},
-        {"peak resident memory (MiB)", &Figures::peakResidentMiB, 2, "program <= floor + 2 MiB"},
-        {"CPU while idle for " + fixed(options.idleSeconds, 1) + " s (clock ticks)", &Figures::idleTicks, 0,
-         "0"},
-        {"CPU per repaint over " + std::to_string(options.repaints) + " exposures (us)",
-         &Figures::cpuPerRepaintUs, 1, "program <= 1.1 x peer"},
+        {.measure = "exec to first correct frame (ms)", .field = &Figures::firstFrameMs, .decimals = 1,
+         .target = "program <= 1.05 x floor"},
+        {.measure = "close request to exit (ms)", .field = &Figures::closeToExitMs, .decimals = 2, .target = ""},
+        {.measure = "peak resident memory (MiB)", .field = &Figures::peakResidentMiB, .decimals = 2,
+         .target = "program <= floor + 2 MiB"},
+        {.measure = "CPU while idle for " + fixed(options.idleSeconds, 1) + " s (clock ticks)",
+         .field = &Figures::idleTicks, .decimals = 0, .target = "0"},
+        {.measure = "CPU per repaint over " + std::to_string(options.repaints) + " exposures (us)",
+         .field = &Figures::cpuPerRepaintUs, .decimals = 1, .target = "program <= 1.1 x peer"},
     };
 
     std::ostringstream table;

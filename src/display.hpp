@@ -20,15 +20,15 @@ struct QuadVertex {
 // window's centre to three quarters of its width and height; the second,
 // near the upper-right corner, shows the texture mirrored across its diagonal.
 inline constexpr std::array<QuadVertex, 8> quadVertices{{
-    {0.0F, 1.0F, 0.0F, 0.5F, 0.0F},
-    {0.0F, 0.0F, 0.0F, 0.0F, 0.0F},
-    {1.0F, 0.0F, 0.5F, 0.0F, 0.0F},
-    {1.0F, 1.0F, 0.5F, 0.5F, 0.0F},
+    {.s = 0.0F, .t = 1.0F, .x = 0.0F, .y = 0.5F, .z = 0.0F},
+    {.s = 0.0F, .t = 0.0F, .x = 0.0F, .y = 0.0F, .z = 0.0F},
+    {.s = 1.0F, .t = 0.0F, .x = 0.5F, .y = 0.0F, .z = 0.0F},
+    {.s = 1.0F, .t = 1.0F, .x = 0.5F, .y = 0.5F, .z = 0.0F},
 
-    {0.0F, 1.0F, 0.7F, 0.8F, 0.0F},
-    {0.0F, 0.0F, 0.8F, 0.8F, 0.0F},
-    {1.0F, 0.0F, 0.8F, 0.7F, 0.0F},
-    {1.0F, 1.0F, 0.7F, 0.7F, 0.0F},
+    {.s = 0.0F, .t = 1.0F, .x = 0.7F, .y = 0.8F, .z = 0.0F},
+    {.s = 0.0F, .t = 0.0F, .x = 0.8F, .y = 0.8F, .z = 0.0F},
+    {.s = 1.0F, .t = 0.0F, .x = 0.8F, .y = 0.7F, .z = 0.0F},
+    {.s = 1.0F, .t = 1.0F, .x = 0.7F, .y = 0.7F, .z = 0.0F},
 }};
 
 // Paints one frame into the current single-buffered window: clear to black,

@@ -49,8 +49,10 @@ GlutArguments::GlutArguments(int argc, const char* const* argv)
 
     // The strings are complete, so the pointers into them stay valid from here on.
     pointers_.reserve(strings_.size() + 1);
+    // GLUT takes char*, which only a string that is not const gives (cppcheck
+    // takes data() for the const overload).
     std::transform(strings_.begin(), strings_.end(), std::back_inserter(pointers_),
-                   [](std::string& argument) { return argument.data(); });
+                   [](std::string& argument) { return argument.data(); });  // cppcheck-suppress constParameterReference
     pointers_.push_back(nullptr);
     count_ = static_cast<int>(strings_.size());
 }

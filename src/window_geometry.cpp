@@ -53,8 +53,9 @@ std::optional<int> takeNumber(std::string_view& rest)
     if (digits == 0) {
         return std::nullopt;
     }
+    const std::string_view number = rest.substr(0, digits);
     int value = 0;
-    if (std::from_chars(rest.data(), rest.data() + digits, value).ec == std::errc::result_out_of_range) {
+    if (std::from_chars(number.data(), number.data() + number.size(), value).ec == std::errc::result_out_of_range) {
         value = std::numeric_limits<int>::max();
     }
     rest.remove_prefix(digits);

@@ -34,7 +34,7 @@ bool firstFrameShown(const xprobe::Image& picture)
         return false;
     }
     const xprobe::Rgb probe = picture.at(picture.width * 9 / 16, picture.height * 7 / 16);
-    return probe != xprobe::Rgb{0, 0, 0};
+    return probe != xprobe::Rgb{.red = 0, .green = 0, .blue = 0};
 }
 
 int takeSnapshot(const Options& options)
@@ -55,7 +55,7 @@ int takeSnapshot(const Options& options)
     }
     client.moveOnScreen(*window);
     if (options.width > 0 && options.height > 0 &&
-        !client.resize(*window, {options.width, options.height}, timeout)) {
+        !client.resize(*window, {.width = options.width, .height = options.height}, timeout)) {
         throw std::runtime_error("the window could not be resized");
     }
     const xprobe::Image picture = client.waitForPicture(*window, firstFrameShown, timeout);

@@ -46,8 +46,10 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings)
 {
     std::vector<char*> pointers;
     pointers.reserve(strings.size() + 1);
-    std::transform(strings.begin(), strings.end(), std::back_inserter(pointers),
-                   [](std::string& text) { return text.data(); });
+    // execve takes char*, which only a string that is not const gives
+    // (cppcheck takes data() for the const overload).
+    std::ranges::transform(strings, std::back_inserter(pointers),
+                           [](std::string& text) { return text.data(); });  // cppcheck-suppress constParameterReference
     pointers.push_back(nullptr);
     return pointers;
 }
@@ -80,14 +82,22 @@ Redirection redirection(int descriptor, const Stream& stream, const std::string&
     const int flags = descriptor == STDIN_FILENO ? O_RDONLY : writing;
     switch (stream.kind) {
     case Stream::Kind::Captured:
-        return {descriptor, Stream::Kind::Path, descriptor == STDIN_FILENO ? "/dev/null" : capturePath, flags, -1};
+        return {.descriptor = descriptor,
+                .kind = Stream::Kind::Path,
+                .path = descriptor == STDIN_FILENO ? "/dev/null" : capturePath,
+                .flags = flags,
+                .source = -1};
     case Stream::Kind::Path:
-        return {descriptor, Stream::Kind::Path, stream.path, flags, -1};
+        return {.descriptor = descriptor,
+                .kind = Stream::Kind::Path,
+                .path = stream.path,
+                .flags = flags,
+                .source = -1};
     case Stream::Kind::Closed:
     case Stream::Kind::Descriptor:
         break;
     }
-    return {descriptor, stream.kind, {}, 0, stream.descriptor};
+    return {.descriptor = descriptor, .kind = stream.kind, .path = {}, .flags = 0, .source = stream.descriptor};
 }
 
 // In the forked child: async-signal-safe calls only. False, with errno set,
@@ -124,7 +134,7 @@ bool redirect(const Redirection& stream)
         ::_exit(127);
     }
     const bool redirected =
-        std::all_of(streams.begin(), streams.end(), [](const Redirection& stream) { return redirect(stream); });
+        std::ranges::all_of(streams, [](const Redirection& stream) { return redirect(stream); });
     if (redirected) {
         ::execve(program, argv, envp);
     }
@@ -248,7 +258,7 @@ std::optional<Ending> ChildProcess::waitFor(std::chrono::milliseconds timeout)
 Ending ChildProcess::finish(const Patience& patience)
 {
     const WaitOutcome waited = waitWhileActive([this] { return !running(); }, pid_, patience);
-    if (waited) {
+    if (waited && ending_) {
         return *ending_;
     }
     return killAndReap("did not end (" + waited.account + "), so it was killed");

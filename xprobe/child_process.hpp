@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -40,7 +41,7 @@ using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
 
 // Where one of the child's standard streams goes.
 struct Stream {
-    enum class Kind { Captured, Closed, Path, Descriptor };
+    enum class Kind : std::uint8_t { Captured, Closed, Path, Descriptor };
     Kind kind = Kind::Captured;
     std::string path;
     int descriptor = -1;
@@ -48,11 +49,11 @@ struct Stream {
     // Output and error into a file of the child's own, read back by
     // standardOutput() and standardError(); input from /dev/null.
     static Stream captured() { return {}; }
-    static Stream closed() { return {Kind::Closed, {}, -1}; }
+    static Stream closed() { return {.kind = Kind::Closed, .path = {}, .descriptor = -1}; }
     // Opened for reading (input) or writing (output and error), such as /dev/full.
-    static Stream opened(std::string path) { return {Kind::Path, std::move(path), -1}; }
+    static Stream opened(std::string path) { return {.kind = Kind::Path, .path = std::move(path), .descriptor = -1}; }
     // One of the caller's descriptors, such as a pipe's writing end.
-    static Stream inherited(int descriptor) { return {Kind::Descriptor, {}, descriptor}; }
+    static Stream inherited(int descriptor) { return {.kind = Kind::Descriptor, .path = {}, .descriptor = descriptor}; }
 };
 
 struct StandardStreams {

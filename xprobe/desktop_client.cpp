@@ -171,7 +171,7 @@ std::optional<Window> DesktopClient::waitForWindow(const std::string& title,
     do {
         std::vector<Window> windows;
         collectWindows(display_, DefaultRootWindow(display_), windows);
-        const auto found = std::find_if(windows.begin(), windows.end(), [&](Window window) {
+        const auto found = std::ranges::find_if(windows, [&](Window window) {
             return textProperty(display_, window, "WM_NAME") == title && isViewable(display_, window);
         });
         if (found != windows.end()) {
@@ -202,7 +202,7 @@ Size DesktopClient::size(Window window)
     if (XGetWindowAttributes(display_, window, &attributes) == 0) {
         return {};
     }
-    return {attributes.width, attributes.height};
+    return {.width = attributes.width, .height = attributes.height};
 }
 
 bool DesktopClient::isDoubleBuffered(Window window)
@@ -252,8 +252,9 @@ Image DesktopClient::capture(Window window)
     for (int row = 0; row < extent.height; ++row) {
         for (int column = 0; column < extent.width; ++column) {
             const unsigned long pixel = XGetPixel(raw, column, row);
-            image.at(column, row) = {channel(pixel, raw->red_mask), channel(pixel, raw->green_mask),
-                                     channel(pixel, raw->blue_mask)};
+            image.at(column, row) = {.red = channel(pixel, raw->red_mask),
+                                     .green = channel(pixel, raw->green_mask),
+                                     .blue = channel(pixel, raw->blue_mask)};
         }
     }
     return image;
@@ -267,7 +268,9 @@ std::optional<Rgb> DesktopClient::pixelAt(Window window, int column, int rowFrom
     }
     const std::unique_ptr<XImage, ImageDeleter> xImage{raw};
     const unsigned long value = XGetPixel(raw, 0, 0);
-    return Rgb{channel(value, raw->red_mask), channel(value, raw->green_mask), channel(value, raw->blue_mask)};
+    return Rgb{.red = channel(value, raw->red_mask),
+               .green = channel(value, raw->green_mask),
+               .blue = channel(value, raw->blue_mask)};
 }
 
 Image DesktopClient::waitForPicture(Window window, const std::function<bool(const Image&)>& check,
@@ -508,9 +511,12 @@ std::string DesktopClient::describeWindowsTitled(const std::string& title)
         if (textProperty(display_, window, "WM_NAME") == title) {
             XWindowAttributes attributes{};
             XGetWindowAttributes(display_, window, &attributes);
-            const char* state = attributes.map_state == IsViewable   ? "viewable"
-                                : attributes.map_state == IsUnmapped ? "unmapped"
-                                                                     : "mapped under an unmapped parent";
+            const char* state = "mapped under an unmapped parent";
+            if (attributes.map_state == IsViewable) {
+                state = "viewable";
+            } else if (attributes.map_state == IsUnmapped) {
+                state = "unmapped";
+            }
             description += (description.empty() ? "" : ", ") + std::to_string(window) + " " + state;
         }
     }

@@ -33,7 +33,7 @@ struct Image {
 private:
     [[nodiscard]] std::size_t index(int column, int rowFromTop) const
     {
-        return static_cast<std::size_t>(rowFromTop) * static_cast<std::size_t>(width) +
+        return (static_cast<std::size_t>(rowFromTop) * static_cast<std::size_t>(width)) +
                static_cast<std::size_t>(column);
     }
 };

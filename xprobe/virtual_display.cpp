@@ -23,7 +23,7 @@ std::string readDisplayNumber(int descriptor, std::chrono::milliseconds timeout)
     while (number.empty() || number.back() != '\n') {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        pollfd reader{descriptor, POLLIN, 0};
+        pollfd reader{.fd = descriptor, .events = POLLIN, .revents = 0};
         if (left.count() <= 0 || ::poll(&reader, 1, static_cast<int>(left.count())) <= 0) {
             throw std::runtime_error("Xvfb did not report its display number in time");
         }

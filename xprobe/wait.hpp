@@ -36,8 +36,9 @@ struct Patience {
     // The processes that work for it while it waits on them, whose CPU
     // counts as its own: those whose environment holds this entry (Wine's
     // server, services and desktop process carry the program's WINEPREFIX).
-    // Empty: the process alone.
-    std::string helpers{};
+    // Empty: the process alone. The initializer keeps GCC's
+    // -Wmissing-field-initializers quiet where a designated initializer leaves it out.
+    std::string helpers{};  // NOLINT(readability-redundant-member-init)
 };
 
 // A process's state letter, parent and CPU use so far, from /proc; state
@@ -97,17 +98,17 @@ private:
 // Checks the condition every interval until it holds, for as long as the
 // process is worth waiting for.
 template <typename Condition>
-WaitOutcome waitWhileActive(Condition condition, pid_t pid, const Patience& patience,
+WaitOutcome waitWhileActive(const Condition& condition, pid_t pid, const Patience& patience,
                             std::chrono::microseconds interval = std::chrono::milliseconds{10})
 {
     ActivityWatch watch{pid, patience.helpers};
     while (!condition()) {
         if (!watch.worthWaiting(patience)) {
-            return {false, watch.account()};
+            return {.met = false, .account = watch.account()};
         }
         std::this_thread::sleep_for(interval);
     }
-    return {true, {}};
+    return {.met = true, .account = {}};
 }
 
 }  // namespace xprobe

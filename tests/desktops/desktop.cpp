@@ -232,7 +232,7 @@ public:
         constexpr int border = 6;
         const int margin = frame->clientX - border;
         client.clickAt(frame->x + frame->size.width - frame->clientX - 20,
-                       frame->y + (margin + frame->clientY) / 2);
+                       frame->y + ((margin + frame->clientY) / 2));
         return true;
     }
 

@@ -15,7 +15,9 @@
 
 namespace xprobe {
 
-enum class DesktopKind {
+// As wide as an int: the benchmark's options (CLI11) would show a one-byte
+// enum's values as characters.
+enum class DesktopKind {  // NOLINT(performance-enum-size)
     Xvfb,     // Xvfb alone: no window manager, no decorations
     Openbox,  // Xvfb with openbox, a classic X window manager
     Weston,   // weston, headless, with Xwayland and weston's own X window manager

@@ -34,8 +34,8 @@ Patience patienceUnderWine(const std::filesystem::path& build)
 WineLaunch launchBeside(const std::filesystem::path& build, const std::filesystem::path& program,
                         const std::vector<std::string>& arguments)
 {
-    WineLaunch launch{{"/usr/lib/wine/wine64", program.string()},
-                      {{"WINEPREFIX", prefixOf(build).string()}, {"WINEDEBUG", "-all"}}};
+    WineLaunch launch{.command = {"/usr/lib/wine/wine64", program.string()},
+                      .environment = {{"WINEPREFIX", prefixOf(build).string()}, {"WINEDEBUG", "-all"}}};
     if (!arguments.empty()) {
         launch.command.insert(launch.command.end(), std::next(arguments.begin()), arguments.end());
     }

@@ -27,8 +27,10 @@ TEST_P(DesktopLost, EndsTheProgramPromptlyWithXlibsReportAndStatusOne)
                 return window.has_value() || !program.running();
             },
             program.pid(), patience_);
-        ASSERT_TRUE(window) << "no window; the program " << (program.running() ? "still runs" : "ended")
-                            << " (" << waited.account << "), standard error \"" << program.standardError() << "\"";
+        if (!window) {
+            FAIL() << "no window; the program " << (program.running() ? "still runs" : "ended") << " ("
+                   << waited.account << "), standard error \"" << program.standardError() << "\"";
+        }
         client.moveOnScreen(*window);
         ASSERT_TRUE(showsThePicture(client, *window, program, patience_, "before-the-loss"));
     }

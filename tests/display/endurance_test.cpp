@@ -15,7 +15,7 @@ long residentKiB(pid_t pid)
 {
     std::ifstream status{"/proc/" + std::to_string(pid) + "/status"};
     for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) {
+        if (line.starts_with("VmRSS:")) {
             return std::stol(line.substr(6));
         }
     }
@@ -32,7 +32,10 @@ TEST_F(LongSession, FiveHundredResizesKeepThePictureExactAndMemoryFlat)
     GTEST_SKIP() << "AddressSanitizer's quarantine holds freed memory, so resident memory says nothing about leaks here";
 #endif
     ASSERT_TRUE(start());
-    constexpr std::array<xprobe::Size, 4> sizes{{{320, 240}, {257, 389}, {640, 480}, {300, 300}}};
+    constexpr std::array<xprobe::Size, 4> sizes{{{.width = 320, .height = 240},
+                                                 {.width = 257, .height = 389},
+                                                 {.width = 640, .height = 480},
+                                                 {.width = 300, .height = 300}}};
     long residentAfter100 = 0;
     for (int resize = 1; resize <= 500; ++resize) {
         const xprobe::Size size = sizes[static_cast<std::size_t>(resize) % sizes.size()];

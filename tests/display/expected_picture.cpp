@@ -11,11 +11,12 @@ using xprobe::Rgb;
 
 // The texture's texels in 8-bit, by texel index: (0,0), (1,0), (0,1), (1,1).
 constexpr std::array<Rgb, 4> texelColours{{
-    {26, 51, 204},   // 0.1 0.2 0.8
-    {255, 0, 255},   // 1.0 0.0 1.0
-    {255, 77, 0},    // 1.0 0.3 0.0
-    {230, 0, 0},     // 0.9 0.0 0.0
+    {.red = 26, .green = 51, .blue = 204},   // 0.1 0.2 0.8
+    {.red = 255, .green = 0, .blue = 255},   // 1.0 0.0 1.0
+    {.red = 255, .green = 77, .blue = 0},    // 1.0 0.3 0.0
+    {.red = 230, .green = 0, .blue = 0},     // 0.9 0.0 0.0
 }};
+constexpr Rgb black{.red = 0, .green = 0, .blue = 0};
 
 // A quad as fractions of the window, and the texel shown in each quarter.
 struct Quad {
@@ -30,8 +31,12 @@ struct Quad {
 };
 
 constexpr std::array<Quad, 2> quads{{
-    {0.50, 0.75, 0.50, 0.75, 0, 1, 2, 3},  // upright
-    {0.85, 0.90, 0.85, 0.90, 3, 1, 2, 0},  // mirrored across its diagonal
+    // upright
+    {.left = 0.50, .right = 0.75, .bottom = 0.50, .top = 0.75,
+     .lowerLeft = 0, .lowerRight = 1, .upperLeft = 2, .upperRight = 3},
+    // mirrored across its diagonal
+    {.left = 0.85, .right = 0.90, .bottom = 0.85, .top = 0.90,
+     .lowerLeft = 3, .lowerRight = 1, .upperLeft = 2, .upperRight = 0},
 }};
 
 bool withinTolerance(const Rgb& seen, const Rgb& expected, int tolerance)
@@ -66,30 +71,32 @@ std::optional<Rgb> expectedColour(int column, int rowFromTop, xprobe::Size windo
         const std::array<double, 3> verticals{left, middleX, right};
         const std::array<double, 3> horizontals{bottom, middleY, top};
         const bool nearALine =
-            std::any_of(verticals.begin(), verticals.end(),
-                        [&](double line) { return distanceToSegment(y, x, line, bottom, top) <= 1.0; }) ||
-            std::any_of(horizontals.begin(), horizontals.end(),
-                        [&](double line) { return distanceToSegment(x, y, line, left, right) <= 1.0; });
+            std::ranges::any_of(verticals,
+                                [&](double line) { return distanceToSegment(y, x, line, bottom, top) <= 1.0; }) ||
+            std::ranges::any_of(horizontals,
+                                [&](double line) { return distanceToSegment(x, y, line, left, right) <= 1.0; });
         if (nearALine) {
             return std::nullopt;
         }
         if (x > left && x < right && y > bottom && y < top) {
-            const bool upper = y > middleY;
             const bool rightHalf = x > middleX;
-            const int texel = upper ? (rightHalf ? quad.upperRight : quad.upperLeft)
-                                    : (rightHalf ? quad.lowerRight : quad.lowerLeft);
+            const int upperTexel = rightHalf ? quad.upperRight : quad.upperLeft;
+            const int lowerTexel = rightHalf ? quad.lowerRight : quad.lowerLeft;
+            const int texel = y > middleY ? upperTexel : lowerTexel;
             return texelColours[static_cast<std::size_t>(texel)];
         }
     }
-    return Rgb{0, 0, 0};
+    return black;
 }
 
 xprobe::Image expectedImage(xprobe::Size window)
 {
+    // Grey where no colour is expected: along the quads' edges.
+    constexpr Rgb unchecked{.red = 128, .green = 128, .blue = 128};
     xprobe::Image image{window.width, window.height};
     for (int row = 0; row < window.height; ++row) {
         for (int column = 0; column < window.width; ++column) {
-            image.at(column, row) = expectedColour(column, row, window).value_or(Rgb{128, 128, 128});
+            image.at(column, row) = expectedColour(column, row, window).value_or(unchecked);
         }
     }
     return image;
@@ -107,7 +114,7 @@ std::string PictureComparison::describe() const
 PictureComparison compareWithExpected(const xprobe::Image& picture, int tolerance)
 {
     PictureComparison comparison;
-    const xprobe::Size window{picture.width, picture.height};
+    const xprobe::Size window{.width = picture.width, .height = picture.height};
     if (picture.pixels.empty()) {
         comparison.wrong = 1;
         comparison.firstWrong = "no picture could be read from the window";
@@ -144,7 +151,7 @@ PictureComparison pixelsOutsideThePalette(const xprobe::Image& picture, int tole
             ++comparison.checked;
             const Rgb seen = picture.at(column, row);
             const auto near = [&](const Rgb& colour) { return withinTolerance(seen, colour, tolerance); };
-            if (near(Rgb{0, 0, 0}) || std::any_of(texelColours.begin(), texelColours.end(), near)) {
+            if (near(black) || std::ranges::any_of(texelColours, near)) {
                 continue;
             }
             if (comparison.wrong++ == 0) {
@@ -184,13 +191,13 @@ std::string savePicturesForInspection(const xprobe::Image& picture, const std::s
         std::filesystem::absolute("picture-failures");
     std::filesystem::create_directories(directory);
     std::string fileName = name;
-    std::replace(fileName.begin(), fileName.end(), '/', '-');
+    std::ranges::replace(fileName, '/', '-');
     const auto seen = directory / (fileName + "-seen.png");
     const auto expected = directory / (fileName + "-expected.png");
     if (picture.pixels.empty()) {
         return "no image could be read from the window";
     }
     xprobe::writePng(picture, seen);
-    xprobe::writePng(expectedImage({picture.width, picture.height}), expected);
+    xprobe::writePng(expectedImage({.width = picture.width, .height = picture.height}), expected);
     return "window image: " + seen.string() + ", expected image: " + expected.string();
 }

@@ -52,7 +52,7 @@ public:
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
-            pollfd reader{ends_[0], POLLIN, 0};
+            pollfd reader{.fd = ends_[0], .events = POLLIN, .revents = 0};
             if (left.count() <= 0 || ::poll(&reader, 1, static_cast<int>(left.count())) <= 0) {
                 return text;
             }
@@ -149,7 +149,7 @@ TEST_F(FailureLineInASharedPipe, FortyProcessesFailingAtOnceGiveFortyWholeLines)
         programs.push_back(std::make_unique<xprobe::ChildProcess>(
             programUnderTest(), std::vector<std::string>{"hello-world"},
             programEnvironment(displayName(), texelAllocationFailing()),
-            xprobe::StandardStreams{{}, {}, xprobe::Stream::inherited(pipe.writer())}));
+            xprobe::StandardStreams{.input = {}, .output = {}, .error = xprobe::Stream::inherited(pipe.writer())}));
     }
     pipe.closeWriter();
 
@@ -166,7 +166,9 @@ using ClosedStandardStreams = ProgramOnDisplay;
 
 TEST_F(ClosedStandardStreams, LeaveTheNormalRunUnchanged)
 {
-    streams_ = {xprobe::Stream::closed(), xprobe::Stream::closed(), xprobe::Stream::closed()};
+    streams_ = {.input = xprobe::Stream::closed(),
+                .output = xprobe::Stream::closed(),
+                .error = xprobe::Stream::closed()};
     ASSERT_TRUE(start());
     EXPECT_TRUE(showsThePicture("first-frame"));
     client().sendDeleteWindow(window());

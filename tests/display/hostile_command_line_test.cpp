@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ namespace {
 // Window: the normal window and picture, at the size given when one is.
 // GlutError: GLUT's (or Xlib's) own message and a non-zero exit. Refused:
 // the program's own line and status 1, before any window.
-enum class Outcome { Window, GlutError, Refused };
+enum class Outcome : std::uint8_t { Window, GlutError, Refused };
 
 struct HostileCase {
     const char* name;
@@ -42,7 +43,7 @@ std::vector<std::string> manyArguments(int count)
     return arguments;
 }
 
-const std::string longName = std::string(std::size_t{64} * 1024 - 16, 'd') + "/hello-world";
+const std::string longName = std::string((std::size_t{64} * 1024) - 16, 'd') + "/hello-world";
 const std::string longArgument(std::size_t{100} * 1024, 'a');
 
 }  // namespace

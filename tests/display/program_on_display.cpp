@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 std::unique_ptr<xprobe::Desktop> ProgramOnDisplay::desktop_;
@@ -114,7 +115,7 @@ void ProgramOnDisplay::TearDown()
         const auto ending = program_->waitFor(std::chrono::milliseconds{0});
         std::cout << "The program " << (ending ? ending->describe() : std::string{"still runs"})
                   << "; its standard error:\n"
-                  << program_->standardError() << "(end of standard error)" << std::endl;
+                  << program_->standardError() << "(end of standard error)\n" << std::flush;
     }
     if (holdRelease_ >= 0) {
         ::close(holdRelease_);
@@ -182,8 +183,11 @@ void ProgramOnDisplay::adopt(xprobe::Window window)
 void ProgramOnDisplay::spawnAsTheStartMenuDoes(const std::filesystem::path& target,
                                                const std::vector<std::string>& arguments)
 {
-    const xprobe::WineLaunch wine =
-        xprobe::launchAsTheStartMenuDoes(xprobe::windowsBuildUnderTest().value(), target, arguments);
+    const std::optional<std::filesystem::path> windows = xprobe::windowsBuildUnderTest();
+    if (!windows) {
+        throw std::logic_error("HELLO_WORLD_WINDOWS names no Windows build to start as the Start menu does");
+    }
+    const xprobe::WineLaunch wine = xprobe::launchAsTheStartMenuDoes(*windows, target, arguments);
     spawn(wine.command.front(), wine.command, wine.environment);
 }
 

@@ -37,10 +37,12 @@ TEST_F(FromTheStartMenu, TheEntryStartsTheTwinWithoutAConsoleShowingThePicture)
     // once: what it started is seen by its window alone.
     spawnAsTheStartMenuDoes(entry, {});
     std::optional<xprobe::Window> found;
-    ASSERT_TRUE(xprobe::waitUntil(
+    const bool opened = xprobe::waitUntil(
         [&] { return (found = client().waitForWindow("Hello World", std::chrono::milliseconds{0})).has_value(); },
-        patience_.atMost))
-        << "the entry opened no window titled \"Hello World\"";
+        patience_.atMost);
+    if (!opened || !found) {
+        FAIL() << "the entry opened no window titled \"Hello World\"";
+    }
     client().moveOnScreen(*found);
     EXPECT_THAT(client().describeViewableWindowsOfClass("hello-worldw.exe"), ::testing::HasSubstr("\"Hello World\""));
     const xprobe::Image picture = client().waitForPicture(
@@ -74,12 +76,17 @@ TEST_F(FromTheStartMenu, AFailureShowsInAMessageBoxTitledWithTheProgramAndEndsWi
         box = client().waitForWindow(title, std::chrono::milliseconds{0});
         return box.has_value() || !program().running();
     });
-    ASSERT_TRUE(box.has_value()) << "no window titled " << title << " (" << shown.account << ")";
+    if (!box) {
+        FAIL() << "no window titled " << title << " (" << shown.account << ")";
+    }
 
     // Its text, read by a Windows tool in the same Wine session.
-    const std::filesystem::path build = xprobe::windowsBuildUnderTest().value();
+    const std::optional<std::filesystem::path> build = xprobe::windowsBuildUnderTest();
+    if (!build) {
+        FAIL() << "HELLO_WORLD_WINDOWS names no Windows build";
+    }
     xprobe::WineLaunch reading =
-        xprobe::launchBeside(build, build / "program/tools/message-box-text.exe", {"message-box-text", title});
+        xprobe::launchBeside(*build, *build / "program/tools/message-box-text.exe", {"message-box-text", title});
     reading.environment["DISPLAY"] = displayName();
     xprobe::ChildProcess reader{reading.command.front(), reading.command, reading.environment};
     EXPECT_TRUE(reader.finish(patience_).exitedWith(0)) << reader.standardError();
@@ -90,6 +97,8 @@ TEST_F(FromTheStartMenu, AFailureShowsInAMessageBoxTitledWithTheProgramAndEndsWi
     client().typeKeys(*box, "Return");
     eventually([this] { return !program().running(); });
     const auto ending = program().waitFor(std::chrono::milliseconds{0});
-    ASSERT_TRUE(ending.has_value()) << "the program still runs after its message box was dismissed";
+    if (!ending) {
+        FAIL() << "the program still runs after its message box was dismissed";
+    }
     EXPECT_TRUE(ending->exitedWith(1)) << ending->describe();
 }

@@ -33,7 +33,7 @@ xprobe::Rgb onBlack(unsigned long argb)
     const auto channel = [alpha](unsigned long value) {
         return static_cast<std::uint8_t>((((value & 0xffU) * alpha) + 127U) / 255U);
     };
-    return {channel(argb >> 16U), channel(argb >> 8U), channel(argb)};
+    return {.red = channel(argb >> 16U), .green = channel(argb >> 8U), .blue = channel(argb)};
 }
 
 bool near(std::uint8_t seen, std::uint8_t expected)
@@ -65,7 +65,7 @@ bool near(std::uint8_t seen, std::uint8_t expected)
             xprobe::readPng(std::string{HELLO_WORLD_ICONS} + "/" + size + "/io.github.hello_world_gl.HelloWorld.png");
         for (int row = 0; row < height; ++row) {
             for (int column = 0; column < width; ++column) {
-                const xprobe::Rgb seen = onBlack(cardinals[at + static_cast<std::size_t>(row * width + column)]);
+                const xprobe::Rgb seen = onBlack(cardinals[at + static_cast<std::size_t>((row * width) + column)]);
                 const xprobe::Rgb& expected = installed.at(column, row);
                 if (!near(seen.red, expected.red) || !near(seen.green, expected.green) ||
                     !near(seen.blue, expected.blue)) {

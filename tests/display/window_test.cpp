@@ -43,7 +43,8 @@ TEST_P(OnEveryDesktop, StretchesThePictureWithTheWindowAndSurvivesATinyOne)
     release();
     EXPECT_TRUE(showsThePicture("640x480-before-the-first-frame"));
 
-    for (const xprobe::Size size : {xprobe::Size{123, 457}, xprobe::Size{2, 2}, xprobe::Size{301, 299}}) {
+    for (const xprobe::Size size : {xprobe::Size{.width = 123, .height = 457}, xprobe::Size{.width = 2, .height = 2},
+                                    xprobe::Size{.width = 301, .height = 299}}) {
         const std::string moment = std::to_string(size.width) + "x" + std::to_string(size.height);
         ASSERT_TRUE(desktop().resize(client(), window(), size, patience)) << moment;
         EXPECT_TRUE(showsThePicture(moment));

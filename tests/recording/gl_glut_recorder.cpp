@@ -214,6 +214,7 @@ ssize_t __wrap_write(int descriptor, const void* data, std::size_t size)  // NOL
 #endif
 
 // GLUT's signature: it may rewrite the count.
+// cppcheck-suppress constParameterPointer
 void glutInit(int* argc, char** argv)  // NOLINT(readability-non-const-parameter)
 {
     std::string line = "glutInit " + std::to_string(*argc);
@@ -246,7 +247,7 @@ void glutMainLoop()
 {
     record("glutMainLoop");
     const std::string_view repaints = environment("HELLO_WORLD_RECORDER_REPAINTS");
-    const long count = repaints.empty() ? 2 : std::strtol(repaints.data(), nullptr, 10);
+    const long count = repaints.empty() ? 2 : std::strtol(std::string{repaints}.c_str(), nullptr, 10);
     for (long repaint = 0; repaint < count && displayCallback != nullptr; ++repaint) {
         // Real GLUT is C: an exception that reaches it crosses frames that
         // cannot pass it on. Here that ends the run as a recorded fault.
@@ -292,7 +293,8 @@ void glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei widt
     // The 2x2 RGBA float image: 16 floats, 64 bytes.
     for (int element = 0; pixels != nullptr && element < 16; ++element) {
         std::uint32_t word = 0;
-        std::memcpy(&word, static_cast<const unsigned char*>(pixels) + sizeof word * static_cast<std::size_t>(element), sizeof word);
+        std::memcpy(&word, static_cast<const unsigned char*>(pixels) + (sizeof word * static_cast<std::size_t>(element)),
+                    sizeof word);
         line += " " + hex(word, 8);
     }
     record(line);

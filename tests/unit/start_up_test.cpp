@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -34,7 +35,13 @@ std::string writeOfTheLine(std::string_view bytes, const std::string& outcome)
 {
     std::string shown;
     for (const char c : bytes) {
-        shown += c == '\n' ? std::string{"\\x0a"} : c == '"' ? std::string{"\\x22"} : std::string{c};
+        if (c == '\n') {
+            shown += "\\x0a";
+        } else if (c == '"') {
+            shown += "\\x22";
+        } else {
+            shown += c;
+        }
     }
     return "write 2 \"" + shown + "\" -> " + outcome;
 }
@@ -42,8 +49,8 @@ std::string writeOfTheLine(std::string_view bytes, const std::string& outcome)
 std::vector<std::string> writesIn(const std::vector<std::string>& calls)
 {
     std::vector<std::string> writes;
-    std::copy_if(calls.begin(), calls.end(), std::back_inserter(writes),
-                 [](const std::string& call) { return call.starts_with("write "); });
+    std::ranges::copy_if(calls, std::back_inserter(writes),
+                         [](const std::string& call) { return call.starts_with("write "); });
     return writes;
 }
 
@@ -198,7 +205,7 @@ struct WriteCase {
     // for the byte count from that offset to the line's end.
     std::vector<std::pair<std::size_t, std::string>> writes;
     // How much of the line standard error holds in the end.
-    enum { Whole, Nothing, FirstFiveBytes } arrives;
+    enum : std::uint8_t { Whole, Nothing, FirstFiveBytes } arrives;
 
     friend void PrintTo(const WriteCase& writeCase, std::ostream* out) { *out << writeCase.name; }
 };
@@ -214,6 +221,7 @@ TEST_P(FailureLineWrites, ResumeWhereTheStreamLeftOffAndOtherwiseGiveUpWithStatu
     const std::string message = expectedProgramName("hello-world") + ": malloc: resource exhausted (out of memory)";
     const std::string line = message + "\n";
     std::vector<std::string> expectedWrites;
+    expectedWrites.reserve(writeCase.writes.size());
     for (const auto& [offset, outcome] : writeCase.writes) {
         expectedWrites.push_back(writeOfTheLine(std::string_view{line}.substr(offset),
                                                 outcome == "rest" ? std::to_string(line.size() - offset) : outcome));
