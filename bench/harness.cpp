@@ -594,6 +594,7 @@ try {
         {"program", std::filesystem::absolute(options.program), "hello_world::display()"},
         {"floor", std::filesystem::absolute(options.floor), "drawPicture"},
         {"peer", std::filesystem::absolute(options.peer), "display"}};
+    const std::string started = now();
     const std::string loadBefore = loadAverage();
     Bench bench{options};
     std::vector<std::vector<Figures>> figures(subjects.size());
@@ -639,7 +640,7 @@ try {
     const std::string desktop = options.desktop == xprobe::DesktopKind::Weston
                                     ? "weston (headless, pixman) with Xwayland"
                                     : "Xvfb";
-    table << "hello-world benchmark, " << now() << ", " << machine() << "; " << desktop << " with Mesa llvmpipe; "
+    table << "hello-world benchmark, started " << started << ", " << machine() << "; " << desktop << " with Mesa llvmpipe; "
           << options.runs << " runs each, alternating program, floor, peer; medians. Load average (1, 5, 15 min) "
           << loadBefore << " before these runs, " << loadAfter << " after: on a loaded machine the times grow, "
           << "and the ratios, measured side by side, are the figures to compare.\n\n"
