@@ -2,7 +2,10 @@
 // hello-world-bench: what a user feels of the program, measured beside the
 // floor (the same window and picture on raw Xlib and GLX) and the peer (the
 // same program written plainly in C on freeglut). Runs alternate A B C A B C
-// on one private Xvfb; the table gives medians and their ratios.
+// on one private Xvfb; the table gives medians and their ratios, with the
+// load average before and after, so that a loaded machine shows as one. A
+// figure that no real run can give (negative, not a number, or zero where
+// work was done) ends the benchmark with status 1 and a line naming it.
 
 #include "child_process.hpp"
 #include "desktop.hpp"
@@ -47,6 +50,8 @@ using Milliseconds = std::chrono::duration<double, std::milli>;
 struct Subject {
     std::string name;
     std::filesystem::path binary;
+    // The function that paints one frame, as callgrind names it.
+    std::string repaintFunction;
 };
 
 struct Figures {
@@ -70,6 +75,25 @@ struct Options {
     // Other processors' builds of the program, as EMULATOR=PROGRAM, whose first
     // frame under emulation is measured for information.
     std::vector<std::string> emulated;
+};
+
+// What callgrind's profile of one run of a subject tells of its binary.
+struct Profile {
+    // The self cost of the binary's own functions, with the code they inline.
+    double ownInstructions = 0;
+    // Calls of the subject's repaint function: the frames really painted.
+    long long repaints = 0;
+    // Whether the repaint function shows in the binary with its source file,
+    // which tells the binary's own functions from the library code it carries.
+    bool repaintFunctionWithSource = false;
+};
+
+// Instructions per repaint in a subject's own code, from two profiles, and
+// the repaints each profile counted.
+struct OwnInstructions {
+    double perRepaint = 0;
+    long long fewerRepaints = 0;
+    long long moreRepaints = 0;
 };
 
 // The probe: a pixel inside the first quad's lower-left quarter, which shows
@@ -163,13 +187,26 @@ public:
         return milliseconds;
     }
 
-    // Instructions executed in the subject's own binary per repaint, by callgrind:
-    // two runs that differ only in their number of repaints, so start-up cancels out.
-    double ownInstructionsPerRepaint(const Subject& subject, int repaints)
+    // Instructions executed in the subject's own code per repaint, by callgrind:
+    // two runs that differ only in their number of repaints, so that start-up
+    // cancels out, divided by the difference of the repaints that the two
+    // profiles count. Under callgrind a subject is slow enough for exposures
+    // to merge, and the program paints its first frame twice, so the number
+    // of frames painted is read from the profiles, never taken as asked.
+    OwnInstructions ownInstructionsPerRepaint(const Subject& subject, int repaints)
     {
-        const double few = ownInstructions(subject, 2);
-        const double many = ownInstructions(subject, 2 + repaints);
-        return (many - few) / repaints;
+        const Profile few = profile(subject, 2);
+        const Profile many = profile(subject, 2 + repaints);
+        const long long counted = many.repaints - few.repaints;
+        if (counted <= 0) {
+            throw std::runtime_error("instructions per repaint in the " + subject.name +
+                                     "'s own code: its profiles count " + std::to_string(few.repaints) + " and " +
+                                     std::to_string(many.repaints) + " calls of " + subject.repaintFunction +
+                                     " in runs of 2 and " + std::to_string(2 + repaints) +
+                                     " repaints, so the repaints cannot be told from start-up");
+        }
+        return {(many.ownInstructions - few.ownInstructions) / static_cast<double>(counted), few.repaints,
+                many.repaints};
     }
 
 private:
@@ -314,7 +351,7 @@ private:
         return total;
     }
 
-    double ownInstructions(const Subject& subject, int repaints)
+    Profile profile(const Subject& subject, int repaints)
     {
         const auto output = std::filesystem::temp_directory_path() /
                             ("hello-world-bench-" + subject.name + "-" + std::to_string(repaints) + ".callgrind");
@@ -330,56 +367,104 @@ private:
         if (!ending || !ending->exitedWith(0)) {
             throw std::runtime_error(subject.name + " under callgrind did not exit cleanly");
         }
-        const double total = instructionsIn(output, std::filesystem::canonical(subject.binary));
+        const Profile read = readProfile(output, std::filesystem::canonical(subject.binary), subject.repaintFunction);
         std::filesystem::remove(output);
-        return total;
+        if (!read.repaintFunctionWithSource) {
+            throw std::runtime_error("the callgrind profile of the " + subject.name + " shows no function " +
+                                     subject.repaintFunction + " with its source file in " +
+                                     subject.binary.string() +
+                                     ": built without debug information, or the function was inlined");
+        }
+        return read;
     }
 
-    // Sums the self cost of all code in the given binary, inlined code included,
-    // straight from callgrind's profile: every cost line counts for the object
-    // named by the last "ob=" line, except the line after "calls=", which is the
-    // inclusive cost of a call made from there.
-    static double instructionsIn(const std::filesystem::path& profile, const std::filesystem::path& binary)
+    // Reads callgrind's profile: every cost line counts for the object and
+    // function named by the last "ob=" and "fn=" lines, except the line after
+    // "calls=", which is the inclusive cost of a call made from there to the
+    // function named by "cfn=" (in the object named by "cob=", or the same).
+    // Objects, files and functions each have a table of short names: "(id)
+    // name" defines an id, "(id)" uses it.
+    //
+    // The binary's own functions are those compiled from its own sources, with
+    // what they inline; the functions compiled from the system's headers are
+    // the C++ library's. The program's binary carries copies of some of
+    // std::string's members, and exports them, so libstdc++'s callers bind to
+    // them: LLVM among them, as Mesa's llvmpipe compiles its shaders. How
+    // much it compiles depends on Mesa's shader cache (a run that finds the
+    // cache cold compiles every shader), so counting those copies would count
+    // Mesa's work, and differently from one run to the next.
+    static Profile readProfile(const std::filesystem::path& path, const std::filesystem::path& binary,
+                               std::string_view repaintFunction)
     {
-        std::ifstream lines{profile};
-        std::map<std::string, std::string> objectNames;  // callgrind's "(id)" compression
-        bool inBinary = false;
-        bool skipCallCost = false;
-        double total = 0;
-        // "ob=" and "cob=" share one table: "(id) name" defines an id, "(id)" uses it.
-        const auto objectOf = [&objectNames](const std::string& object) {
-            if (!object.empty() && object.front() == '(') {
-                const std::size_t close = object.find(')');
-                const std::string id = object.substr(0, close + 1);
-                if (close + 2 <= object.size()) {
-                    objectNames[id] = object.substr(close + 2);
-                }
-                return objectNames[id];
+        std::ifstream lines{path};
+        if (!lines) {
+            throw std::runtime_error("callgrind wrote no profile to " + path.string());
+        }
+        std::map<std::string, std::string> objects;
+        std::map<std::string, std::string> files;
+        std::map<std::string, std::string> functions;
+        const auto named = [](std::map<std::string, std::string>& table, std::string_view text) {
+            if (text.empty() || text.front() != '(') {
+                return std::string{text};
             }
-            return object;
+            const std::size_t close = text.find(')');
+            const std::string id{text.substr(0, close + 1)};
+            if (close != std::string_view::npos && close + 2 <= text.size()) {
+                table[id] = std::string{text.substr(close + 2)};
+            }
+            return table[id];
         };
+        const std::string binaryName = binary.string();
+        Profile read;
+        std::string object;
+        std::string file;
+        std::string calledObject;
+        std::string calledFunction;
+        bool inOwnFunction = false;
+        bool callCostFollows = false;
         for (std::string line; std::getline(lines, line);) {
-            if (line.starts_with("ob=")) {
-                inBinary = objectOf(line.substr(3)) == binary.string();
-            } else if (line.starts_with("cob=")) {
-                objectOf(line.substr(4));
-            } else if (line.starts_with("calls=")) {
-                skipCallCost = true;
-            } else if (!line.empty() && (std::isdigit(static_cast<unsigned char>(line.front())) != 0 ||
-                                         line.front() == '+' || line.front() == '-' || line.front() == '*')) {
-                if (skipCallCost) {
-                    skipCallCost = false;
-                } else if (inBinary) {
+            const std::string_view text{line};
+            if (text.starts_with("ob=")) {
+                object = named(objects, text.substr(3));
+            } else if (text.starts_with("fl=")) {
+                file = named(files, text.substr(3));
+            } else if (text.starts_with("fi=") || text.starts_with("fe=")) {
+                named(files, text.substr(3));
+            } else if (text.starts_with("cfi=") || text.starts_with("cfl=")) {
+                named(files, text.substr(4));
+            } else if (text.starts_with("fn=")) {
+                const std::string function = named(functions, text.substr(3));
+                const bool inBinary = object == binaryName;
+                const bool withSource = !file.empty() && file != "???";
+                inOwnFunction = inBinary && !file.starts_with("/usr/include/");
+                read.repaintFunctionWithSource |= inBinary && withSource && function == repaintFunction;
+            } else if (text.starts_with("cob=")) {
+                calledObject = named(objects, text.substr(4));
+            } else if (text.starts_with("cfn=")) {
+                calledFunction = named(functions, text.substr(4));
+            } else if (text.starts_with("calls=")) {
+                const bool toRepaint = (calledObject.empty() ? object : calledObject) == binaryName &&
+                                       calledFunction == repaintFunction;
+                if (toRepaint) {
+                    read.repaints += std::stoll(line.substr(6));
+                }
+                calledObject.clear();
+                callCostFollows = true;
+            } else if (!text.empty() && (std::isdigit(static_cast<unsigned char>(text.front())) != 0 ||
+                                         text.front() == '+' || text.front() == '-' || text.front() == '*')) {
+                if (callCostFollows) {
+                    callCostFollows = false;
+                } else if (inOwnFunction) {
                     std::istringstream fields{line};
                     std::string position;
                     double instructions = 0;
                     if (fields >> position >> instructions) {
-                        total += instructions;
+                        read.ownInstructions += instructions;
                     }
                 }
             }
         }
-        return total;
+        return read;
     }
 
     Options options_;
@@ -435,12 +520,45 @@ std::string machine()
     return model + ", " + std::to_string(std::thread::hardware_concurrency()) + " cores, Linux " + kernel;
 }
 
-std::string today()
+std::string now()
 {
     const std::time_t now = std::time(nullptr);
     std::array<char, 32> text{};
-    const std::size_t length = std::strftime(text.data(), text.size(), "%Y-%m-%d", std::gmtime(&now));
+    const std::size_t length = std::strftime(text.data(), text.size(), "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
     return std::string{text.data(), length};
+}
+
+// The system's load average over 1, 5 and 15 minutes, as /proc/loadavg gives it.
+std::string loadAverage()
+{
+    std::ifstream loadavg{"/proc/loadavg"};
+    std::array<std::string, 3> averages{};
+    if (!(loadavg >> averages[0] >> averages[1] >> averages[2])) {
+        throw std::runtime_error("cannot read the load average from /proc/loadavg");
+    }
+    return averages[0] + " " + averages[1] + " " + averages[2];
+}
+
+// A figure that no real run gives is a fault of the benchmark, never a result.
+void check(double value, bool zeroPossible, const std::string& what)
+{
+    if (!std::isfinite(value) || value < 0 || (value == 0 && !zeroPossible)) {
+        throw std::runtime_error(what + " came out " + fixed(value, 3) +
+                                 (value == 0 ? ", though work was done" : ", which no real run gives"));
+    }
+}
+
+void check(const Figures& figures, const std::string& subject, int run, bool repaintsForced)
+{
+    const std::string of = "the " + subject + "'s ";
+    const std::string in = " in run " + std::to_string(run);
+    check(figures.firstFrameMs, false, of + "exec to first correct frame" + in);
+    check(figures.closeToExitMs, false, of + "close request to exit" + in);
+    check(figures.peakResidentMiB, false, of + "peak resident memory" + in);
+    check(figures.idleTicks, true, of + "CPU while idle" + in);
+    if (repaintsForced) {
+        check(figures.cpuPerRepaintUs, false, of + "CPU per repaint" + in);
+    }
 }
 
 }  // namespace
@@ -475,17 +593,23 @@ try {
         return EXIT_FAILURE;
     }
 
-    const std::vector<Subject> subjects{{.name = "program", .binary = std::filesystem::absolute(options.program)},
-                                        {.name = "floor", .binary = std::filesystem::absolute(options.floor)},
-                                        {.name = "peer", .binary = std::filesystem::absolute(options.peer)}};
+    const std::vector<Subject> subjects{
+        {.name = "program", .binary = std::filesystem::absolute(options.program),
+         .repaintFunction = "hello_world::display()"},
+        {.name = "floor", .binary = std::filesystem::absolute(options.floor), .repaintFunction = "drawPicture"},
+        {.name = "peer", .binary = std::filesystem::absolute(options.peer), .repaintFunction = "display"}};
+    const std::string started = now();
+    const std::string loadBefore = loadAverage();
     Bench bench{options};
     std::vector<std::vector<Figures>> figures(subjects.size());
     for (int run = 0; run < options.runs; ++run) {
         for (std::size_t subject = 0; subject < subjects.size(); ++subject) {
             figures[subject].push_back(bench.measure(subjects[subject]));
+            check(figures[subject].back(), subjects[subject].name, run + 1, options.repaints > 0);
         }
         std::cerr << "run " << run + 1 << " of " << options.runs << " done\n";
     }
+    const std::string loadAfter = loadAverage();
 
     struct Row {
         std::string measure;
@@ -493,7 +617,7 @@ try {
         int decimals;
         std::string target;
     };
-    const std::vector<Row> rows{
+    std::vector<Row> rows{
         {.measure = "exec to first correct frame (ms)", .field = &Figures::firstFrameMs, .decimals = 1,
          .target = "program <= 1.05 x floor"},
         {.measure = "close request to exit (ms)", .field = &Figures::closeToExitMs, .decimals = 2, .target = ""},
@@ -501,16 +625,31 @@ try {
          .target = "program <= floor + 2 MiB"},
         {.measure = "CPU while idle for " + fixed(options.idleSeconds, 1) + " s (clock ticks)",
          .field = &Figures::idleTicks, .decimals = 0, .target = "0"},
-        {.measure = "CPU per repaint over " + std::to_string(options.repaints) + " exposures (us)",
-         .field = &Figures::cpuPerRepaintUs, .decimals = 1, .target = "program <= 1.1 x peer"},
     };
+    if (options.repaints > 0) {
+        rows.push_back({.measure = "CPU per repaint over " + std::to_string(options.repaints) + " exposures (us)",
+                        .field = &Figures::cpuPerRepaintUs, .decimals = 1, .target = "program <= 1.1 x peer"});
+    }
+
+    std::vector<OwnInstructions> instructions;
+    for (const Subject& subject : subjects) {
+        if (options.callgrindRepaints > 0) {
+            instructions.push_back(bench.ownInstructionsPerRepaint(subject, options.callgrindRepaints));
+            check(instructions.back().perRepaint, false,
+                  "instructions per repaint in the " + subject.name + "'s own code (callgrind, " +
+                      std::to_string(instructions.back().moreRepaints - instructions.back().fewerRepaints) +
+                      " repaints counted)");
+        }
+    }
 
     std::ostringstream table;
     const std::string desktop = options.desktop == xprobe::DesktopKind::Weston
                                     ? "weston (headless, pixman) with Xwayland"
                                     : "Xvfb";
-    table << "hello-world benchmark, " << today() << ", " << machine() << "; " << desktop << " with Mesa llvmpipe; "
-          << options.runs << " runs each, alternating program, floor, peer; medians.\n\n"
+    table << "hello-world benchmark, started " << started << ", " << machine() << "; " << desktop << " with Mesa llvmpipe; "
+          << options.runs << " runs each, alternating program, floor, peer; medians. Load average (1, 5, 15 min) "
+          << loadBefore << " before these runs, " << loadAfter << " after: on a loaded machine the times grow, "
+          << "and the ratios, measured side by side, are the figures to compare.\n\n"
           << "| measure | program | floor (Xlib/GLX) | peer (C, freeglut) | program / floor | program / peer | target |\n"
           << "|---|---|---|---|---|---|---|\n";
     for (const Row& row : rows) {
@@ -523,15 +662,24 @@ try {
               << ratio(medians[0], medians[1]) << " | " << ratio(medians[0], medians[2]) << " | "
               << row.target << " |\n";
     }
-    if (options.callgrindRepaints > 0) {
-        std::array<double, 3> instructions{};
+    if (!instructions.empty()) {
+        table << "| instructions per repaint in the binary's own code (callgrind) | "
+              << fixed(instructions[0].perRepaint, 0) << " | " << fixed(instructions[1].perRepaint, 0) << " | "
+              << fixed(instructions[2].perRepaint, 0) << " | "
+              << ratio(instructions[0].perRepaint, instructions[1].perRepaint) << " | "
+              << ratio(instructions[0].perRepaint, instructions[2].perRepaint) << " | |\n";
+        table << "\nUnder callgrind, two runs of each with 2 and " << 2 + options.callgrindRepaints
+              << " repaints forced; their difference in instructions, divided by their difference in the calls "
+                 "of the repaint function that their profiles count:";
         for (std::size_t subject = 0; subject < subjects.size(); ++subject) {
-            instructions.at(subject) = bench.ownInstructionsPerRepaint(subjects[subject], options.callgrindRepaints);
+            table << (subject == 0 ? " " : ", ") << subjects[subject].name << " "
+                  << instructions[subject].fewerRepaints << " and " << instructions[subject].moreRepaints << " ("
+                  << subjects[subject].repaintFunction << ")";
         }
-        table << "| instructions per repaint in the binary's own code (callgrind) | " << fixed(instructions[0], 0)
-              << " | " << fixed(instructions[1], 0) << " | " << fixed(instructions[2], 0) << " | "
-              << ratio(instructions[0], instructions[1]) << " | " << ratio(instructions[0], instructions[2])
-              << " | |\n";
+        table << ". The program paints its first frame twice, and exposures can merge while a subject is slow. "
+                 "Own code: the functions compiled from each binary's own sources, not the C++ library's "
+                 "functions that the program's binary carries copies of and that Mesa's shader compiler calls "
+                 "too.\n";
     }
 
     for (const std::string& emulated : options.emulated) {
@@ -545,6 +693,8 @@ try {
         times.reserve(static_cast<std::size_t>(options.runs));
         for (int run = 0; run < options.runs; ++run) {
             times.push_back(bench.firstFrameUnderEmulation(emulator, program));
+            check(times.back(), false,
+                  "exec to first correct frame under " + emulator.string() + " in run " + std::to_string(run + 1));
         }
         table << "\nFor information: exec to first correct frame under " << emulator.filename().string() << ", "
               << (program.parent_path().filename() / program.filename()).string() << ": median " << fixed(median(times), 1) << " ms over " << options.runs
@@ -554,7 +704,13 @@ try {
 
     std::cout << table.str();
     if (!options.markdown.empty()) {
-        std::ofstream{options.markdown} << table.str();
+        std::ofstream markdown{options.markdown};
+        markdown << "<!-- Made by hello-world-bench (scripts/bench.sh) from one run: run it again rather than edit. -->\n\n"
+                 << table.str();
+        markdown.close();
+        if (!markdown) {
+            throw std::runtime_error("cannot write the table to " + options.markdown.string());
+        }
     }
     return EXIT_SUCCESS;
 } catch (const std::exception& failure) {

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and benchmarks hello-world against the raw
 # Xlib/GLX floor and the plain C freeglut peer on a private virtual X server.
-# Prints the table and keeps it in bench/results.md, with, for information,
+# Prints the table and makes bench/results.md from it, with, for information,
 # the cross builds' first frame under qemu-user (arm64, armhf, and riscv64
 # from Debian 13 on); then the web build in
 # Chromium, Firefox and WebKit beside its raw WebGL floor: navigation to
@@ -25,11 +25,19 @@ for arch in "${cross_architectures[@]}"; do
     emulator=$(cross_emulator "$processor")
     emulated+=(--emulated "$emulator=$root/build-$arch/hello-world")
 done
+# bench/results.md is made afresh from this run, and replaced only once every
+# part of it has succeeded.
+results="$root/build/bench/results.md.new"
 "$root/build/bench/hello-world-bench" \
     --program "$root/build/hello-world" \
     --floor "$root/build/bench/hello-world-floor" \
     --peer "$root/build/bench/hello-world-peer" \
     "${emulated[@]}" \
-    --markdown "$root/bench/results.md" "$@"
-HELLO_WORLD_BENCH_RESULTS="$root/bench/results.md" \
+    --markdown "$results" "$@"
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+started=$(date -u '+%H:%M')
+HELLO_WORLD_BENCH_RESULTS="$results" \
     node "$root/bench/browser_first_frame.mjs" "$root/build-web" "$root/build/tests/hello-world-picture-check" 10
+printf '\n%s %s\n' "The browser part ran from $started to $(date -u '+%H:%M UTC'), load average (1, 5, 15 min)" \
+    "$load_before before, $(cut -d' ' -f1-3 /proc/loadavg) after." >>"$results"
+mv "$results" "$root/bench/results.md"

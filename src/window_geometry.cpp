@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdio>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -27,9 +26,10 @@ std::string quoted(std::string_view typed)
         if (code >= 0x20 && code < 0x7f && byte != '"' && byte != '\\') {
             text += byte;
         } else {
-            std::array<char, 5> escaped{};
-            static_cast<void>(std::snprintf(escaped.data(), escaped.size(), "\\x%02x", code));
-            text += escaped.data();
+            constexpr std::string_view hexDigits = "0123456789abcdef";
+            text += "\\x";
+            text += hexDigits[code >> 4U];
+            text += hexDigits[code & 0x0fU];
         }
     }
     return text + (typed.size() > longestShownGeometry ? "...\"" : "\"");
