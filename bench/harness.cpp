@@ -205,8 +205,9 @@ public:
                                      " in runs of 2 and " + std::to_string(2 + repaints) +
                                      " repaints, so the repaints cannot be told from start-up");
         }
-        return {(many.ownInstructions - few.ownInstructions) / static_cast<double>(counted), few.repaints,
-                many.repaints};
+        return {.perRepaint = (many.ownInstructions - few.ownInstructions) / static_cast<double>(counted),
+                .fewerRepaints = few.repaints,
+                .moreRepaints = many.repaints};
     }
 
 private:
