@@ -102,6 +102,52 @@ void collectWindows(Display* display, Window parent, std::vector<Window>& window
     }
 }
 
+bool hasProperty(Display* display, Window window, const char* name)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    const bool read = XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 0, False,
+                                         AnyPropertyType, &type, &format, &count, &remaining, &data) == Success;
+    const std::unique_ptr<unsigned char, XFreeDeleter<unsigned char>> owned{data};
+    return read && type != None;
+}
+
+// Whether a window manager manages the screen: ICCCM has each one hold the
+// screen's WM_Sn selection while it does.
+bool windowManagerManages(Display* display)
+{
+    const std::string selection = "WM_S" + std::to_string(DefaultScreen(display));
+    return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None;
+}
+
+// The windows that programs made as their top-level ones, not the frames
+// around them. A window manager marks each window it manages with WM_STATE
+// (ICCCM), and no frame: neither its own, nor one that another client draws
+// for it and titles as the window inside, as mutter-x11-frames does for GNOME
+// Shell. With no window manager nothing frames or reparents a window, and a
+// program's top-level windows are the root window's children.
+std::vector<Window> clientWindows(Display* display)
+{
+    std::vector<Window> windows;
+    if (!windowManagerManages(display)) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+            const std::unique_ptr<Window, XFreeDeleter<Window>> owned{children};
+            windows.assign(children, children + count);
+        }
+        return windows;
+    }
+    collectWindows(display, DefaultRootWindow(display), windows);
+    std::erase_if(windows, [display](Window window) { return !hasProperty(display, window, "WM_STATE"); });
+    return windows;
+}
+
 int lowestSetBit(unsigned long mask)
 {
     int shift = 0;
@@ -169,8 +215,7 @@ std::optional<Window> DesktopClient::waitForWindow(const std::string& title,
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     do {
-        std::vector<Window> windows;
-        collectWindows(display_, DefaultRootWindow(display_), windows);
+        const std::vector<Window> windows = clientWindows(display_);
         const auto found = std::find_if(windows.begin(), windows.end(), [&](Window window) {
             return textProperty(display_, window, "WM_NAME") == title && isViewable(display_, window);
         });
@@ -503,6 +548,7 @@ std::string DesktopClient::describeWindowsTitled(const std::string& title)
 {
     std::vector<Window> windows;
     collectWindows(display_, DefaultRootWindow(display_), windows);
+    const std::vector<Window> clients = clientWindows(display_);
     std::string description;
     for (const Window window : windows) {
         if (textProperty(display_, window, "WM_NAME") == title) {
@@ -511,7 +557,9 @@ std::string DesktopClient::describeWindowsTitled(const std::string& title)
             const char* state = attributes.map_state == IsViewable   ? "viewable"
                                 : attributes.map_state == IsUnmapped ? "unmapped"
                                                                      : "mapped under an unmapped parent";
-            description += (description.empty() ? "" : ", ") + std::to_string(window) + " " + state;
+            const bool client = std::find(clients.begin(), clients.end(), window) != clients.end();
+            description += (description.empty() ? "" : ", ") + std::to_string(window) + " " + state +
+                           (client ? "" : " (a frame or a window inside one, not a program's top-level window)");
         }
     }
     return description.empty() ? "none" : description;
