@@ -123,12 +123,20 @@ bool windowManagerManages(Display* display)
     return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None;
 }
 
-// The windows that programs made as their top-level ones, not the frames
-// around them. A window manager marks each window it manages with WM_STATE
-// (ICCCM), and no frame: neither its own, nor one that another client draws
-// for it and titles as the window inside, as mutter-x11-frames does for GNOME
-// Shell. With no window manager nothing frames or reparents a window, and a
-// program's top-level windows are the root window's children.
+bool isOverrideRedirect(Display* display, Window window)
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.override_redirect != 0;
+}
+
+// The windows that programs made as their top-level ones, for a window
+// manager to manage, not the frames around them. A window manager marks
+// each window it manages with WM_STATE (ICCCM), and no frame: neither its
+// own, nor one that another client draws for it and titles as the window
+// inside, as mutter-x11-frames does for GNOME Shell. With no window manager
+// nothing frames or reparents a window: a program's top-level windows are
+// the root window's children that do not bypass a window manager
+// (override-redirect, as menus and frames drawn by a client do).
 std::vector<Window> clientWindows(Display* display)
 {
     std::vector<Window> windows;
@@ -141,6 +149,7 @@ std::vector<Window> clientWindows(Display* display)
             const std::unique_ptr<Window, XFreeDeleter<Window>> owned{children};
             windows.assign(children, children + count);
         }
+        std::erase_if(windows, [display](Window window) { return isOverrideRedirect(display, window); });
         return windows;
     }
     collectWindows(display, DefaultRootWindow(display), windows);
@@ -370,6 +379,23 @@ void DesktopClient::uncover()
         cover_ = 0;
         sync();
     }
+}
+
+Window DesktopClient::showUnmanagedWindow(const std::string& title)
+{
+    XSetWindowAttributes settings{};
+    settings.override_redirect = True;
+    settings.background_pixel = WhitePixel(display_, DefaultScreen(display_));
+    const Window window = XCreateWindow(display_, DefaultRootWindow(display_), 0, 0, 64, 64, 0, CopyFromParent,
+                                        InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &settings);
+    XStoreName(display_, window, title.c_str());
+    std::string name = "unmanaged";
+    std::string className = "Unmanaged";
+    XClassHint hint{name.data(), className.data()};
+    XSetClassHint(display_, window, &hint);
+    XMapRaised(display_, window);
+    sync();
+    return window;
 }
 
 void DesktopClient::paintMark(Window window)

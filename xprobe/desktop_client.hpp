@@ -88,6 +88,12 @@ public:
     void cover(Window window);
     void uncover();
 
+    // Shows a small window of this client's, titled so, that no window
+    // manager manages (override-redirect), as a client that draws frames
+    // for one shows them; WM_CLASS "unmanaged", "Unmanaged". It goes when
+    // this client does.
+    Window showUnmanagedWindow(const std::string& title);
+
     // Paints a white square into the window's lower-left corner, as if
     // from the program; only a repaint of the program's takes it away.
     void paintMark(Window window);
