@@ -9,6 +9,8 @@
 # that removes what it put there.
 #   check_windows_build.sh WINDOWS_BUILD DISPLAY_TESTS VERSION
 set -euo pipefail
+here=$(dirname "$0")
+. "$here/../../scripts/steps.sh"
 build=$(realpath "$1")
 display_tests=$2
 version=$3
@@ -53,14 +55,14 @@ held=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
 echo "zip: $held"
 
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
+. "$here/wine_session.sh"
 wine=/usr/lib/wine/wine64
 drive_c="$WINEPREFIX/drive_c"
 target='C:\Program Files\Hello World'
 installed="$drive_c/Program Files/Hello World"
 menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Hello World"
 rm -rf "$installed" "$menu"
-env -u DISPLAY "$wine" "$build/hello-world-$version-win64.exe" /S "/D=$target" >/dev/null 2>&1 ||
-    fail "the installer failed"
+quietly "the silent install" env -u DISPLAY "$wine" "$build/hello-world-$version-win64.exe" /S "/D=$target"
 /usr/lib/wine/wineserver --wait
 for program in hello-world.exe hello-worldw.exe; do
     [ -f "$installed/bin/$program" ] || fail "the installer put no bin\\$program into $target"
@@ -77,7 +79,7 @@ HELLO_WORLD_WINDOWS="$build" HELLO_WORLD_PROGRAM_UNDER_TEST="$installed/bin/hell
     fail "started from the Start menu, the program does not show its picture alone, or its failure in a message box"
 
 # _?= keeps the uninstaller in place, so that it has finished when wine returns.
-env -u DISPLAY "$wine" "$installed/Uninstall.exe" /S "_?=$target" >/dev/null 2>&1 || fail "the uninstaller failed"
+quietly "the silent uninstall" env -u DISPLAY "$wine" "$installed/Uninstall.exe" /S "_?=$target"
 /usr/lib/wine/wineserver --wait
 left=$(cd "$installed" 2>/dev/null && find . -type f ! -name Uninstall.exe | sort | tr '\n' ' ' || true)
 [ -z "$left" ] || fail "the uninstaller left: $left"

@@ -6,13 +6,17 @@
 # freeglut takes DISPLAY for a Windows display device, and Wine would hand it
 # the Unix one.
 set -euo pipefail
+here=$(dirname "$0")
+. "$here/../../scripts/steps.sh"
 WINEPREFIX=$(realpath -m "$1")
 export WINEPREFIX WINEDEBUG=-all
 wine=/usr/lib/wine/wine64
 [ -f "$WINEPREFIX/.made-for-hello-world" ] && exit 0
+. "$here/wine_session.sh"
 rm -rf "$WINEPREFIX"
-env -u DISPLAY "$wine" wineboot --init >/dev/null 2>&1
-env -u DISPLAY "$wine" reg add 'HKCU\Environment' /v DISPLAY /t REG_SZ /d '\\.\DISPLAY1' /f >/dev/null 2>&1
+quietly "making the prefix" env -u DISPLAY "$wine" wineboot --init
+quietly "giving the Windows side its DISPLAY" \
+    env -u DISPLAY "$wine" reg add 'HKCU\Environment' /v DISPLAY /t REG_SZ /d '\\.\DISPLAY1' /f
 /usr/lib/wine/wineserver --wait
 touch "$WINEPREFIX/.made-for-hello-world"
 echo "made the Wine prefix $WINEPREFIX"
