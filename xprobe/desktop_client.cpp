@@ -136,7 +136,7 @@ bool isOverrideRedirect(Display* display, Window window)
 // inside, as mutter-x11-frames does for GNOME Shell. With no window manager
 // nothing frames or reparents a window: a program's top-level windows are
 // the root window's children that do not bypass a window manager
-// (override-redirect, as menus and frames drawn by a client do).
+// (override-redirect, as menus and tooltips do).
 std::vector<Window> clientWindows(Display* display)
 {
     std::vector<Window> windows;
@@ -585,7 +585,7 @@ std::string DesktopClient::describeWindowsTitled(const std::string& title)
                                                                      : "mapped under an unmapped parent";
             const bool client = std::find(clients.begin(), clients.end(), window) != clients.end();
             description += (description.empty() ? "" : ", ") + std::to_string(window) + " " + state +
-                           (client ? "" : " (a frame or a window inside one, not a program's top-level window)");
+                           (client ? "" : " (not a program's top-level window)");
         }
     }
     return description.empty() ? "none" : description;

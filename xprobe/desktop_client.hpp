@@ -89,9 +89,9 @@ public:
     void uncover();
 
     // Shows a small window of this client's, titled so, that no window
-    // manager manages (override-redirect), as a client that draws frames
-    // for one shows them; WM_CLASS "unmanaged", "Unmanaged". It goes when
-    // this client does.
+    // manager manages (override-redirect), as none manages the frames that
+    // a client draws for a window manager; WM_CLASS "unmanaged",
+    // "Unmanaged". It goes when this client does.
     Window showUnmanagedWindow(const std::string& title);
 
     // Paints a white square into the window's lower-left corner, as if
@@ -124,7 +124,7 @@ public:
     // Whether the root window has the property, such as a window manager's mark of readiness.
     bool rootHasProperty(const std::string& name);
     // What became of windows with this title: "none", or each one's id and
-    // map state, and whether it is a frame rather than a program's window.
+    // map state, and whether it is not a program's top-level window (a frame).
     std::string describeWindowsTitled(const std::string& title);
     // The viewable windows whose WM_CLASS names this class: "none", or each
     // one's id and title.
