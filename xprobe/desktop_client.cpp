@@ -583,7 +583,7 @@ std::string DesktopClient::describeWindowsTitled(const std::string& title)
             const char* state = attributes.map_state == IsViewable   ? "viewable"
                                 : attributes.map_state == IsUnmapped ? "unmapped"
                                                                      : "mapped under an unmapped parent";
-            const bool client = std::find(clients.begin(), clients.end(), window) != clients.end();
+            const bool client = std::ranges::find(clients, window) != clients.end();
             description += (description.empty() ? "" : ", ") + std::to_string(window) + " " + state +
                            (client ? "" : " (not a program's top-level window)");
         }

@@ -51,11 +51,11 @@ Patience patienceUnderWine(const std::filesystem::path& build)
 WineLaunch launchBeside(const std::filesystem::path& build, const std::filesystem::path& program,
                         const std::vector<std::string>& arguments)
 {
-    WineLaunch launch{{"/usr/lib/wine/wine64", program.string()},
-                      {{"WINEPREFIX", prefixOf(build).string()},
-                       {"WINEDEBUG", "-all"},
-                       {"XDG_RUNTIME_DIR", sessionRuntimeFolder()},
-                       {"WAYLAND_DISPLAY", std::nullopt}}};
+    WineLaunch launch{.command = {"/usr/lib/wine/wine64", program.string()},
+                      .environment = {{"WINEPREFIX", prefixOf(build).string()},
+                                      {"WINEDEBUG", "-all"},
+                                      {"XDG_RUNTIME_DIR", sessionRuntimeFolder()},
+                                      {"WAYLAND_DISPLAY", std::nullopt}}};
     if (!arguments.empty()) {
         launch.command.insert(launch.command.end(), std::next(arguments.begin()), arguments.end());
     }

@@ -8,7 +8,6 @@
 #include "wine.hpp"
 
 #include <algorithm>
-#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -47,16 +46,16 @@ TEST_P(OnEveryDesktop, StretchesThePictureWithTheWindowAndSurvivesATinyOne)
     // program, the smallest client area that Windows lets a window with a
     // caption have, which Wine 10 keeps it at, however another client
     // sizes it.
-    xprobe::Size tiny{2, 2};
-    if (runsUnderWine()) {
-        const std::filesystem::path build = xprobe::windowsBuildUnderTest().value();
-        xprobe::WineLaunch asking = xprobe::launchBeside(build, build / "program/tools/window-minimum-size.exe",
+    xprobe::Size tiny{.width = 2, .height = 2};
+    if (const auto build = xprobe::windowsBuildUnderTest()) {
+        xprobe::WineLaunch asking = xprobe::launchBeside(*build, *build / "program/tools/window-minimum-size.exe",
                                                          {"window-minimum-size", "Hello World"});
         asking.environment["DISPLAY"] = displayName();
         xprobe::ChildProcess asker{asking.command.front(), asking.command, asking.environment};
         ASSERT_TRUE(asker.finish(patience_).exitedWith(0)) << asker.standardError();
-        std::istringstream{asker.standardOutput()} >> tiny.width >> tiny.height;
-        tiny = {std::max(tiny.width, 2), std::max(tiny.height, 2)};
+        xprobe::Size least;
+        std::istringstream{asker.standardOutput()} >> least.width >> least.height;
+        tiny = {.width = std::max(least.width, 2), .height = std::max(least.height, 2)};
     }
     ASSERT_TRUE(desktop().resize(client(), window(), {640, 480}, patience)) << "before the first frame";
     release();
