@@ -102,6 +102,61 @@ void collectWindows(Display* display, Window parent, std::vector<Window>& window
     }
 }
 
+bool hasProperty(Display* display, Window window, const char* name)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    const bool read = XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 0, False,
+                                         AnyPropertyType, &type, &format, &count, &remaining, &data) == Success;
+    const std::unique_ptr<unsigned char, XFreeDeleter<unsigned char>> owned{data};
+    return read && type != None;
+}
+
+// Whether a window manager manages the screen: ICCCM has each one hold the
+// screen's WM_Sn selection while it does.
+bool windowManagerManages(Display* display)
+{
+    const std::string selection = "WM_S" + std::to_string(DefaultScreen(display));
+    return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None;
+}
+
+bool isOverrideRedirect(Display* display, Window window)
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.override_redirect != 0;
+}
+
+// The windows that programs made as their top-level ones, for a window
+// manager to manage, not the frames around them. A window manager marks
+// each window it manages with WM_STATE (ICCCM), and no frame: neither its
+// own, nor one that another client draws for it and titles as the window
+// inside, as mutter-x11-frames does for GNOME Shell. With no window manager
+// nothing frames or reparents a window: a program's top-level windows are
+// the root window's children that do not bypass a window manager
+// (override-redirect, as menus and tooltips do).
+std::vector<Window> clientWindows(Display* display)
+{
+    std::vector<Window> windows;
+    if (!windowManagerManages(display)) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+            const std::unique_ptr<Window, XFreeDeleter<Window>> owned{children};
+            windows.assign(children, children + count);
+        }
+        std::erase_if(windows, [display](Window window) { return isOverrideRedirect(display, window); });
+        return windows;
+    }
+    collectWindows(display, DefaultRootWindow(display), windows);
+    std::erase_if(windows, [display](Window window) { return !hasProperty(display, window, "WM_STATE"); });
+    return windows;
+}
+
 int lowestSetBit(unsigned long mask)
 {
     int shift = 0;
@@ -169,8 +224,7 @@ std::optional<Window> DesktopClient::waitForWindow(const std::string& title,
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     do {
-        std::vector<Window> windows;
-        collectWindows(display_, DefaultRootWindow(display_), windows);
+        const std::vector<Window> windows = clientWindows(display_);
         const auto found = std::ranges::find_if(windows, [&](Window window) {
             return textProperty(display_, window, "WM_NAME") == title && isViewable(display_, window);
         });
@@ -328,6 +382,23 @@ void DesktopClient::uncover()
         cover_ = 0;
         sync();
     }
+}
+
+Window DesktopClient::showUnmanagedWindow(const std::string& title)
+{
+    XSetWindowAttributes settings{};
+    settings.override_redirect = True;
+    settings.background_pixel = WhitePixel(display_, DefaultScreen(display_));
+    const Window window = XCreateWindow(display_, DefaultRootWindow(display_), 0, 0, 64, 64, 0, CopyFromParent,
+                                        InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &settings);
+    XStoreName(display_, window, title.c_str());
+    std::string name = "unmanaged";
+    std::string className = "Unmanaged";
+    XClassHint hint{name.data(), className.data()};
+    XSetClassHint(display_, window, &hint);
+    XMapRaised(display_, window);
+    sync();
+    return window;
 }
 
 void DesktopClient::paintMark(Window window)
@@ -506,6 +577,7 @@ std::string DesktopClient::describeWindowsTitled(const std::string& title)
 {
     std::vector<Window> windows;
     collectWindows(display_, DefaultRootWindow(display_), windows);
+    const std::vector<Window> clients = clientWindows(display_);
     std::string description;
     for (const Window window : windows) {
         if (textProperty(display_, window, "WM_NAME") == title) {
@@ -517,7 +589,9 @@ std::string DesktopClient::describeWindowsTitled(const std::string& title)
             } else if (attributes.map_state == IsUnmapped) {
                 state = "unmapped";
             }
-            description += (description.empty() ? "" : ", ") + std::to_string(window) + " " + state;
+            const bool client = std::ranges::find(clients, window) != clients.end();
+            description += (description.empty() ? "" : ", ") + std::to_string(window) + " " + state +
+                           (client ? "" : " (not a program's top-level window)");
         }
     }
     return description.empty() ? "none" : description;

@@ -61,7 +61,9 @@ public:
     DesktopClient(DesktopClient&&) = delete;
     DesktopClient& operator=(DesktopClient&&) = delete;
 
-    // The viewable window whose WM_NAME or _NET_WM_NAME is the title, once one appears.
+    // The viewable window whose WM_NAME is the title, once one appears: a
+    // program's own top-level window, never a frame that a window manager,
+    // or a client drawing frames for it, puts around one and titles alike.
     std::optional<Window> waitForWindow(const std::string& title, std::chrono::milliseconds timeout);
     std::string title(Window window);
     WindowIdentity identityOf(Window window);
@@ -85,6 +87,12 @@ public:
     // Lays a white window over the program's window; uncover() takes it away.
     void cover(Window window);
     void uncover();
+
+    // Shows a small window of this client's, titled so, that no window
+    // manager manages (override-redirect), as none manages the frames that
+    // a client draws for a window manager; WM_CLASS "unmanaged",
+    // "Unmanaged". It goes when this client does.
+    Window showUnmanagedWindow(const std::string& title);
 
     // Paints a white square into the window's lower-left corner, as if
     // from the program; only a repaint of the program's takes it away.
@@ -115,7 +123,8 @@ public:
     bool hasWindowManager();
     // Whether the root window has the property, such as a window manager's mark of readiness.
     bool rootHasProperty(const std::string& name);
-    // What became of windows with this title: "none", or each one's id and map state.
+    // What became of windows with this title: "none", or each one's id and
+    // map state, and whether it is not a program's top-level window (a frame).
     std::string describeWindowsTitled(const std::string& title);
     // The viewable windows whose WM_CLASS names this class: "none", or each
     // one's id and title.

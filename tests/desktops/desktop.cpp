@@ -2,6 +2,7 @@
 #include "desktop.hpp"
 
 #include "gnome_shell_bus.hpp"
+#include "private_directory.hpp"
 #include "virtual_display.hpp"
 #include "wait.hpp"
 
@@ -21,37 +22,6 @@ namespace xprobe {
 namespace {
 
 constexpr std::chrono::seconds startPatience{60};
-
-// A new directory of this user's own (mode 0700, as mkdtemp makes it) in the
-// temporary one, named after what it is for. It goes, with all it holds,
-// when its desktop goes, however that goes: one that fails to come up too.
-class PrivateDirectory {
-public:
-    explicit PrivateDirectory(const std::string& purpose)
-    {
-        std::string directory =
-            (std::filesystem::temp_directory_path() / ("hello-world-" + purpose + "-XXXXXX")).string();
-        if (::mkdtemp(directory.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed for a directory for " + purpose);
-        }
-        path_ = directory;
-    }
-    ~PrivateDirectory()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    PrivateDirectory(const PrivateDirectory&) = delete;
-    PrivateDirectory& operator=(const PrivateDirectory&) = delete;
-    PrivateDirectory(PrivateDirectory&&) = delete;
-    PrivateDirectory& operator=(PrivateDirectory&&) = delete;
-
-    [[nodiscard]] std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
-    [[nodiscard]] std::string string() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Asks the window manager to close the window with this title, as its close
 // button does (EWMH _NET_CLOSE_WINDOW, which wmctrl -c sends).

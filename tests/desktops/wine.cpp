@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "wine.hpp"
 
+#include "private_directory.hpp"
+
 #include <chrono>
 #include <cstdlib>
 #include <iterator>
@@ -21,6 +23,21 @@ std::filesystem::path prefixOf(const std::filesystem::path& build)
     return build / "wineprefix";
 }
 
+// What every login session gives its programs, a desktop's among them: a
+// runtime folder of the user's own, mode 0700 (XDG_RUNTIME_DIR), where the
+// session's services keep their sockets, and which goes at logout. Wine 10
+// looks there for a Wayland compositor when it has no X display, and
+// libwayland says on standard error when a session has no such folder. As in
+// a session on an X display, none is there: this process's own folder holds
+// no compositor's socket, and the name of one that the tests were started
+// beside (WAYLAND_DISPLAY) does not reach Wine.
+const std::string& sessionRuntimeFolder()
+{
+    static const PrivateDirectory folder{"wine-session"};
+    static const std::string path = folder.string();
+    return path;
+}
+
 }  // namespace
 
 Patience patienceUnderWine(const std::filesystem::path& build)
@@ -35,7 +52,10 @@ WineLaunch launchBeside(const std::filesystem::path& build, const std::filesyste
                         const std::vector<std::string>& arguments)
 {
     WineLaunch launch{.command = {"/usr/lib/wine/wine64", program.string()},
-                      .environment = {{"WINEPREFIX", prefixOf(build).string()}, {"WINEDEBUG", "-all"}}};
+                      .environment = {{"WINEPREFIX", prefixOf(build).string()},
+                                      {"WINEDEBUG", "-all"},
+                                      {"XDG_RUNTIME_DIR", sessionRuntimeFolder()},
+                                      {"WAYLAND_DISPLAY", std::nullopt}}};
     if (!arguments.empty()) {
         launch.command.insert(launch.command.end(), std::next(arguments.begin()), arguments.end());
     }

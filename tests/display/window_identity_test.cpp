@@ -125,6 +125,23 @@ TEST_P(DesktopsKnowTheWindow, AsTheApplicationWithItsNameAndIcon)
     }
 }
 
+// Beside the program's window a desktop may show another client's window
+// titled alike that it does not manage: GNOME Shell 48 has mutter-x11-frames
+// draw its frames, each titled as the window inside. What the desktop and
+// these tests read is the program's own window all the same.
+TEST_P(DesktopsKnowTheWindow, ApartFromAnotherClientsWindowTitledAlike)
+{
+    xprobe::DesktopClient other{desktop().displayName()};
+    const xprobe::Window alike = other.showUnmanagedWindow("Hello World");
+    ASSERT_TRUE(start());
+    EXPECT_NE(window(), alike);
+    const xprobe::WindowIdentity identity = client().identityOf(window());
+    EXPECT_NE(identity.instance, "unmanaged");
+    if (!runsUnderWine()) {
+        EXPECT_THAT(identity.pid, ::testing::ElementsAre(static_cast<unsigned long>(program().pid())));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopsKnowTheWindow,
                          ::testing::Values(xprobe::DesktopKind::Xvfb, xprobe::DesktopKind::Openbox,
                                            xprobe::DesktopKind::Weston, xprobe::DesktopKind::I3,

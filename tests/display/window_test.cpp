@@ -5,7 +5,10 @@
 
 #include "expected_picture.hpp"
 #include "program_on_display.hpp"
+#include "wine.hpp"
 
+#include <algorithm>
+#include <sstream>
 #include <thread>
 
 using xprobe::DesktopKind;
@@ -39,11 +42,26 @@ TEST_P(OnEveryDesktop, IsTitledHelloWorldAtGlutsDefaultSizeOrItsTileAndSingleBuf
 TEST_P(OnEveryDesktop, StretchesThePictureWithTheWindowAndSurvivesATinyOne)
 {
     ASSERT_TRUE(startHeldBeforeItsFirstFrame());
+    // The tiniest window a person can make: 2x2 pixels, or, for a Windows
+    // program, the smallest client area that Windows lets a window with a
+    // caption have, which Wine 10 keeps it at, however another client
+    // sizes it.
+    xprobe::Size tiny{.width = 2, .height = 2};
+    if (const auto build = xprobe::windowsBuildUnderTest()) {
+        xprobe::WineLaunch asking = xprobe::launchBeside(*build, *build / "program/tools/window-minimum-size.exe",
+                                                         {"window-minimum-size", "Hello World"});
+        asking.environment["DISPLAY"] = displayName();
+        xprobe::ChildProcess asker{asking.command.front(), asking.command, asking.environment};
+        ASSERT_TRUE(asker.finish(patience_).exitedWith(0)) << asker.standardError();
+        xprobe::Size least;
+        std::istringstream{asker.standardOutput()} >> least.width >> least.height;
+        tiny = {.width = std::max(least.width, 2), .height = std::max(least.height, 2)};
+    }
     ASSERT_TRUE(desktop().resize(client(), window(), {640, 480}, patience)) << "before the first frame";
     release();
     EXPECT_TRUE(showsThePicture("640x480-before-the-first-frame"));
 
-    for (const xprobe::Size size : {xprobe::Size{.width = 123, .height = 457}, xprobe::Size{.width = 2, .height = 2},
+    for (const xprobe::Size size : {xprobe::Size{.width = 123, .height = 457}, tiny,
                                     xprobe::Size{.width = 301, .height = 299}}) {
         const std::string moment = std::to_string(size.width) + "x" + std::to_string(size.height);
         ASSERT_TRUE(desktop().resize(client(), window(), size, patience)) << moment;

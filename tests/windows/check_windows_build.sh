@@ -9,7 +9,8 @@
 # that removes what it put there.
 #   check_windows_build.sh WINDOWS_BUILD DISPLAY_TESTS VERSION
 set -euo pipefail
-. "$(dirname "$0")/../../scripts/steps.sh"
+here=$(dirname "$0")
+. "$here/../../scripts/steps.sh"
 build=$(realpath "$1")
 display_tests=$2
 version=$3
@@ -54,6 +55,7 @@ held=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
 echo "zip: $held"
 
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
+. "$here/wine_session.sh"
 wine=/usr/lib/wine/wine64
 drive_c="$WINEPREFIX/drive_c"
 target='C:\Program Files\Hello World'

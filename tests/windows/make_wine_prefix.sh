@@ -6,11 +6,13 @@
 # freeglut takes DISPLAY for a Windows display device, and Wine would hand it
 # the Unix one.
 set -euo pipefail
-. "$(dirname "$0")/../../scripts/steps.sh"
+here=$(dirname "$0")
+. "$here/../../scripts/steps.sh"
 WINEPREFIX=$(realpath -m "$1")
 export WINEPREFIX WINEDEBUG=-all
 wine=/usr/lib/wine/wine64
 [ -f "$WINEPREFIX/.made-for-hello-world" ] && exit 0
+. "$here/wine_session.sh"
 rm -rf "$WINEPREFIX"
 quietly "making the Wine prefix $WINEPREFIX" env -u DISPLAY "$wine" wineboot --init
 quietly "setting the Windows side's DISPLAY" \

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+// window-minimum-size TITLE: a test tool run under Wine beside a Windows
+// program. Waits up to 30 s for a top-level window titled TITLE and prints
+// the smallest client area, width and height, that Windows lets a person
+// give it: the minimum tracking size that Windows gives a window with a
+// caption and a sizing frame (DefWindowProc's answer to WM_GETMINMAXINFO,
+// which GLUT leaves to it), less the window's own frame. Exits with 1 when
+// no such window shows.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::wstring wide(const char* text)
+{
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    std::wstring converted(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, converted.data(), size);
+    converted.resize(converted.empty() ? 0 : converted.size() - 1);
+    return converted;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fputs("usage: window-minimum-size TITLE\n", stderr);
+        return 2;
+    }
+    const std::wstring title = wide(argv[1]);
+    for (int attempt = 0; attempt < 300; ++attempt) {
+        if (HWND window = FindWindowW(nullptr, title.c_str())) {
+            const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+            const auto extendedStyle = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
+            if ((style & WS_CAPTION) != WS_CAPTION || (style & WS_THICKFRAME) == 0) {
+                std::fputs("the window has no caption and sizing frame\n", stderr);
+                return 1;
+            }
+            RECT frame{0, 0, 0, 0};
+            AdjustWindowRectEx(&frame, style, FALSE, extendedStyle);
+            const long width = GetSystemMetrics(SM_CXMINTRACK) - (frame.right - frame.left);
+            const long height = GetSystemMetrics(SM_CYMINTRACK) - (frame.bottom - frame.top);
+            std::printf("%ld %ld\n", std::max(width, 0L), std::max(height, 0L));
+            return 0;
+        }
+        Sleep(100);
+    }
+    return 1;
+}
