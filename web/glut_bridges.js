@@ -82,6 +82,26 @@ mergeInto(LibraryManager.library, {
     return created;
   },
 
+  // Emscripten's own glutMainLoop, called by the one below.
+  $helloWorldGlutMainLoop: LibraryManager.library.glutMainLoop,
+  $helloWorldGlutMainLoop__deps: LibraryManager.library.glutMainLoop__deps,
+
+  // GLUT's event loop runs until the window is closed, and the program with
+  // it: every repaint after the first one too. Emscripten's glutMainLoop
+  // returns to the browser's own loop and leaves the runtime's keep-alive
+  // count alone, as a build whose runtime never exits may; but since 3.1.69
+  // (Debian 13) such a runtime counts as alive only while that count is
+  // above 0 (unless the page were to hand it Module.noExitRuntime), and one
+  // that is not alive exits after its next callback, the first repaint, so
+  // that later repaints (a resized canvas) draw nothing. The loop keeps the
+  // runtime alive itself, as Emscripten's emscripten_set_main_loop does, on
+  // every Emscripten: on 3.1.6 (Debian 12) the count changes nothing.
+  glutMainLoop__deps: ['$helloWorldGlutMainLoop', '$runtimeKeepalivePush'],
+  glutMainLoop: function() {
+    runtimeKeepalivePush();
+    helloWorldGlutMainLoop(); // returns to the browser: nothing below runs
+  },
+
   // GL_CLAMP is no WebGL wrap mode; with nearest filtering, which never
   // samples the border, GL_CLAMP_TO_EDGE selects exactly the same texels.
   glTexParameteri: function(target, name, value) {
