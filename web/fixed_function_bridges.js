@@ -10,6 +10,9 @@
 mergeInto(LibraryManager.library, {
   // The one shader pair the picture needs. Texturing off draws the current
   // colour, white; on, white modulated by the texel, which is the texel.
+  // Whether it is on reaches the shaders as attribute 1, the same for every
+  // vertex: unlike a uniform's, its location is bound before the link, so
+  // nothing has to wait for the link to ask for it.
   $helloWorldFixedFunction: {
     program: null,
     buffer: null,
@@ -27,15 +30,15 @@ mergeInto(LibraryManager.library, {
       };
       var program = GLctx.createProgram();
       GLctx.attachShader(program, shader(0x8B31 /* GL_VERTEX_SHADER */,
-          'attribute vec4 v; varying vec2 st;' +
-          'void main() { st = v.xy; gl_Position = vec4(v.zw, 0.0, 1.0); }'));
+          'attribute vec4 v; attribute float textured; varying vec2 st; varying float tx;' +
+          'void main() { st = v.xy; tx = textured; gl_Position = vec4(v.zw, 0.0, 1.0); }'));
       GLctx.attachShader(program, shader(0x8B30 /* GL_FRAGMENT_SHADER */,
-          'precision mediump float; uniform sampler2D t; uniform bool textured; varying vec2 st;' +
-          'void main() { gl_FragColor = textured ? texture2D(t, st) : vec4(1.0); }'));
+          'precision mediump float; uniform sampler2D t; varying vec2 st; varying float tx;' +
+          'void main() { gl_FragColor = tx > 0.5 ? texture2D(t, st) : vec4(1.0); }'));
       GLctx.bindAttribLocation(program, 0, 'v');
+      GLctx.bindAttribLocation(program, 1, 'textured');
       GLctx.linkProgram(program);
       helloWorldFixedFunction.program = program;
-      helloWorldFixedFunction.textured = GLctx.getUniformLocation(program, 'textured');
       helloWorldFixedFunction.buffer = GLctx.createBuffer();
     },
   },
@@ -86,7 +89,7 @@ mergeInto(LibraryManager.library, {
     if (!triangles.length) return;
     if (!state.program) state.setUp();
     GLctx.useProgram(state.program);
-    GLctx.uniform1i(state.textured, state.texturing ? 1 : 0);
+    GLctx.vertexAttrib1f(1, state.texturing ? 1 : 0);
     GLctx.bindBuffer(0x8892 /* GL_ARRAY_BUFFER */, state.buffer);
     GLctx.bufferData(0x8892, new Float32Array(triangles), 0x88E0 /* GL_STREAM_DRAW */);
     GLctx.enableVertexAttribArray(0);

@@ -77,29 +77,34 @@ mergeInto(LibraryManager.library, {
         followRatio();
       }, {'once': true});
     };
+    // Sized at once from the layout, so that the first frame, drawn as the
+    // main loop starts, is drawn at the size it is shown at; the observer
+    // follows from there.
+    var box = canvas.getBoundingClientRect();
+    resize(Math.round(box.width * devicePixelRatio), Math.round(box.height * devicePixelRatio));
     observe();
     followRatio();
     return created;
   },
 
-  // Emscripten's own glutMainLoop, called by the one below.
-  $helloWorldGlutMainLoop: LibraryManager.library.glutMainLoop,
-  $helloWorldGlutMainLoop__deps: LibraryManager.library.glutMainLoop__deps,
-
   // GLUT's event loop runs until the window is closed, and the program with
-  // it: every repaint after the first one too. Emscripten's glutMainLoop
-  // returns to the browser's own loop and leaves the runtime's keep-alive
-  // count alone, as a build whose runtime never exits may; but since 3.1.69
-  // (Debian 13) such a runtime counts as alive only while that count is
-  // above 0 (unless the page were to hand it Module.noExitRuntime), and one
-  // that is not alive exits after its next callback, the first repaint, so
-  // that later repaints (a resized canvas) draw nothing. The loop keeps the
-  // runtime alive itself, as Emscripten's emscripten_set_main_loop does, on
-  // every Emscripten: on 3.1.6 (Debian 12) the count changes nothing.
-  glutMainLoop__deps: ['$helloWorldGlutMainLoop', '$runtimeKeepalivePush'],
+  // it. It returns to the browser's own loop, and the window's first frame
+  // is drawn at once, as a desktop draws a window's first expose, rather
+  // than an animation frame later; the program's repaints after that come
+  // from the window's resizes (glutCreateWindow above).
+  // Emscripten's glutMainLoop does neither, and leaves the runtime's
+  // keep-alive count alone, as a build whose runtime never exits may; but
+  // since 3.1.69 (Debian 13) such a runtime counts as alive only while that
+  // count is above 0 (unless the page were to hand it Module.noExitRuntime),
+  // and one that is not alive exits after its next callback, so that later
+  // repaints would draw nothing. The loop keeps the runtime alive itself, as
+  // Emscripten's emscripten_set_main_loop does, on every Emscripten: on
+  // 3.1.6 (Debian 12) the count changes nothing.
+  glutMainLoop__deps: ['$GLUT', '$runtimeKeepalivePush'],
   glutMainLoop: function() {
     runtimeKeepalivePush();
-    helloWorldGlutMainLoop(); // returns to the browser: nothing below runs
+    if (GLUT.displayFunc) {{{ makeDynCall('v', 'GLUT.displayFunc') }}}();
+    throw 'unwind'; // back to the browser: nothing below runs
   },
 
   // GL_CLAMP is no WebGL wrap mode; with nearest filtering, which never
