@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The fixed-function OpenGL the program draws with, on WebGL: GL_QUADS
+// The OpenGL the program draws with, on WebGL (the context of the window
+// that glut_bridges.js opens), in place of Emscripten's: glClear, glFlush,
+// the texture's parameters and texels, and the fixed function: GL_QUADS
 // between glBegin and glEnd, each vertex's glTexCoord2f and glVertex3f, and
 // GL_TEXTURE_2D enabled or not, with every matrix at its default (identity),
 // the current colour at its default (white), the texture environment at its
@@ -13,6 +15,7 @@ mergeInto(LibraryManager.library, {
   // Whether it is on reaches the shaders as attribute 1, the same for every
   // vertex: unlike a uniform's, its location is bound before the link, so
   // nothing has to wait for the link to ask for it.
+  $helloWorldFixedFunction__deps: ['$helloWorldGlut'],
   $helloWorldFixedFunction: {
     program: null,
     buffer: null,
@@ -23,36 +26,36 @@ mergeInto(LibraryManager.library, {
 
     setUp: function() {
       var shader = function(type, source) {
-        var made = GLctx.createShader(type);
-        GLctx.shaderSource(made, source);
-        GLctx.compileShader(made);
+        var made = helloWorldGlut.context.createShader(type);
+        helloWorldGlut.context.shaderSource(made, source);
+        helloWorldGlut.context.compileShader(made);
         return made;
       };
-      var program = GLctx.createProgram();
-      GLctx.attachShader(program, shader(0x8B31 /* GL_VERTEX_SHADER */,
+      var program = helloWorldGlut.context.createProgram();
+      helloWorldGlut.context.attachShader(program, shader(0x8B31 /* GL_VERTEX_SHADER */,
           'attribute vec4 v; attribute float textured; varying vec2 st; varying float tx;' +
           'void main() { st = v.xy; tx = textured; gl_Position = vec4(v.zw, 0.0, 1.0); }'));
-      GLctx.attachShader(program, shader(0x8B30 /* GL_FRAGMENT_SHADER */,
+      helloWorldGlut.context.attachShader(program, shader(0x8B30 /* GL_FRAGMENT_SHADER */,
           'precision mediump float; uniform sampler2D t; varying vec2 st; varying float tx;' +
           'void main() { gl_FragColor = tx > 0.5 ? texture2D(t, st) : vec4(1.0); }'));
-      GLctx.bindAttribLocation(program, 0, 'v');
-      GLctx.bindAttribLocation(program, 1, 'textured');
-      GLctx.linkProgram(program);
+      helloWorldGlut.context.bindAttribLocation(program, 0, 'v');
+      helloWorldGlut.context.bindAttribLocation(program, 1, 'textured');
+      helloWorldGlut.context.linkProgram(program);
       helloWorldFixedFunction.program = program;
-      helloWorldFixedFunction.buffer = GLctx.createBuffer();
+      helloWorldFixedFunction.buffer = helloWorldGlut.context.createBuffer();
     },
   },
 
-  glEnable__deps: ['$helloWorldFixedFunction'],
+  glEnable__deps: ['$helloWorldGlut', '$helloWorldFixedFunction'],
   glEnable: function(capability) {
     if (capability == 0x0DE1 /* GL_TEXTURE_2D */) helloWorldFixedFunction.texturing = true;
-    else GLctx.enable(capability);
+    else helloWorldGlut.context.enable(capability);
   },
 
-  glDisable__deps: ['$helloWorldFixedFunction'],
+  glDisable__deps: ['$helloWorldGlut', '$helloWorldFixedFunction'],
   glDisable: function(capability) {
     if (capability == 0x0DE1 /* GL_TEXTURE_2D */) helloWorldFixedFunction.texturing = false;
-    else GLctx.disable(capability);
+    else helloWorldGlut.context.disable(capability);
   },
 
   glBegin__deps: ['$helloWorldFixedFunction'],
@@ -76,7 +79,7 @@ mergeInto(LibraryManager.library, {
 
   // Each whole quad as two triangles, corners 0, 1, 2 and 0, 2, 3, drawn at
   // once; a mode other than GL_QUADS draws nothing, and so does a quad cut short.
-  glEnd__deps: ['$helloWorldFixedFunction'],
+  glEnd__deps: ['$helloWorldGlut', '$helloWorldFixedFunction'],
   glEnd: function() {
     var state = helloWorldFixedFunction;
     if (state.mode != 0x0007 /* GL_QUADS */) return;
@@ -88,17 +91,18 @@ mergeInto(LibraryManager.library, {
     }
     if (!triangles.length) return;
     if (!state.program) state.setUp();
-    GLctx.useProgram(state.program);
-    GLctx.vertexAttrib1f(1, state.texturing ? 1 : 0);
-    GLctx.bindBuffer(0x8892 /* GL_ARRAY_BUFFER */, state.buffer);
-    GLctx.bufferData(0x8892, new Float32Array(triangles), 0x88E0 /* GL_STREAM_DRAW */);
-    GLctx.enableVertexAttribArray(0);
-    GLctx.vertexAttribPointer(0, 4, 0x1406 /* GL_FLOAT */, false, 0, 0);
-    GLctx.drawArrays(0x0004 /* GL_TRIANGLES */, 0, triangles.length / 4);
+    helloWorldGlut.context.useProgram(state.program);
+    helloWorldGlut.context.vertexAttrib1f(1, state.texturing ? 1 : 0);
+    helloWorldGlut.context.bindBuffer(0x8892 /* GL_ARRAY_BUFFER */, state.buffer);
+    helloWorldGlut.context.bufferData(0x8892, new Float32Array(triangles), 0x88E0 /* GL_STREAM_DRAW */);
+    helloWorldGlut.context.enableVertexAttribArray(0);
+    helloWorldGlut.context.vertexAttribPointer(0, 4, 0x1406 /* GL_FLOAT */, false, 0, 0);
+    helloWorldGlut.context.drawArrays(0x0004 /* GL_TRIANGLES */, 0, triangles.length / 4);
   },
 
   // WebGL takes float texels only with an extension; GL stores GL_RGBA as
   // 8 bits a channel on the desktop too, rounding each value to the nearest.
+  glTexImage2D__deps: ['$helloWorldGlut'],
   glTexImage2D: function(target, level, internalFormat, width, height, border, format, type, pixels) {
     var data = null;
     if (pixels) {
@@ -109,7 +113,23 @@ mergeInto(LibraryManager.library, {
         data[index] = Math.round(Math.min(Math.max(value, 0), 1) * 255);
       }
     }
-    GLctx.texImage2D(target, level, 0x1908 /* GL_RGBA */, width, height, border, 0x1908 /* GL_RGBA */,
+    helloWorldGlut.context.texImage2D(target, level, 0x1908 /* GL_RGBA */, width, height, border, 0x1908 /* GL_RGBA */,
                      0x1401 /* GL_UNSIGNED_BYTE */, data);
   },
+
+  // GL_CLAMP is no WebGL wrap mode; with nearest filtering, which never
+  // samples the border, GL_CLAMP_TO_EDGE selects exactly the same texels.
+  glTexParameteri__deps: ['$helloWorldGlut'],
+  glTexParameteri: function(target, name, value) {
+    helloWorldGlut.context.texParameteri(target, name, value == 0x2900 /* GL_CLAMP */ ? 0x812F /* GL_CLAMP_TO_EDGE */ : value);
+  },
+
+  glClear__deps: ['$helloWorldGlut'],
+  glClear: function(mask) {
+    helloWorldGlut.context.clear(mask);
+  },
+
+  // WebGL draws the commands given so far once the page's script returns.
+  glFlush__deps: [],
+  glFlush: function() {},
 });
