@@ -10,39 +10,52 @@
 // would otherwise download and run. Linked with --js-library, after
 // glut_bridges.js.
 mergeInto(LibraryManager.library, {
-  // The one shader pair the picture needs. Texturing off draws the current
-  // colour, white; on, white modulated by the texel, which is the texel.
-  // Whether it is on reaches the shaders as attribute 1, the same for every
-  // vertex: unlike a uniform's, its location is bound before the link, so
-  // nothing has to wait for the link to ask for it.
+  // The one shader pair the picture needs, which draws the texel. With
+  // texturing on, that is white (the current colour) modulated by the
+  // texel: the texel. With it off, a texture of one white texel stands in
+  // for the program's while the quads are drawn: white, as GL draws.
   $helloWorldFixedFunction__deps: ['$helloWorldGlut'],
   $helloWorldFixedFunction: {
     program: null,
     buffer: null,
+    white: null,
     texturing: false,
     mode: 0,
     texCoord: [0, 0],
     vertices: [],
 
     setUp: function() {
+      var gl = helloWorldGlut.context;
       var shader = function(type, source) {
-        var made = helloWorldGlut.context.createShader(type);
-        helloWorldGlut.context.shaderSource(made, source);
-        helloWorldGlut.context.compileShader(made);
+        var made = gl.createShader(type);
+        gl.shaderSource(made, source);
+        gl.compileShader(made);
         return made;
       };
-      var program = helloWorldGlut.context.createProgram();
-      helloWorldGlut.context.attachShader(program, shader(0x8B31 /* GL_VERTEX_SHADER */,
-          'attribute vec4 v; attribute float textured; varying vec2 st; varying float tx;' +
-          'void main() { st = v.xy; tx = textured; gl_Position = vec4(v.zw, 0.0, 1.0); }'));
-      helloWorldGlut.context.attachShader(program, shader(0x8B30 /* GL_FRAGMENT_SHADER */,
-          'precision mediump float; uniform sampler2D t; varying vec2 st; varying float tx;' +
-          'void main() { gl_FragColor = tx > 0.5 ? texture2D(t, st) : vec4(1.0); }'));
-      helloWorldGlut.context.bindAttribLocation(program, 0, 'v');
-      helloWorldGlut.context.bindAttribLocation(program, 1, 'textured');
-      helloWorldGlut.context.linkProgram(program);
+      var program = gl.createProgram();
+      gl.attachShader(program, shader(0x8B31 /* GL_VERTEX_SHADER */,
+          'attribute vec4 v; varying vec2 st;' +
+          'void main() { st = v.xy; gl_Position = vec4(v.zw, 0.0, 1.0); }'));
+      gl.attachShader(program, shader(0x8B30 /* GL_FRAGMENT_SHADER */,
+          'precision mediump float; uniform sampler2D t; varying vec2 st;' +
+          'void main() { gl_FragColor = texture2D(t, st); }'));
+      gl.bindAttribLocation(program, 0, 'v');
+      gl.linkProgram(program);
       helloWorldFixedFunction.program = program;
-      helloWorldFixedFunction.buffer = helloWorldGlut.context.createBuffer();
+      helloWorldFixedFunction.buffer = gl.createBuffer();
+    },
+
+    // The white texture, made the first time texturing is off for a draw.
+    whiteTexture: function() {
+      var gl = helloWorldGlut.context;
+      if (!helloWorldFixedFunction.white) {
+        helloWorldFixedFunction.white = gl.createTexture();
+        gl.bindTexture(0x0DE1 /* GL_TEXTURE_2D */, helloWorldFixedFunction.white);
+        gl.texParameteri(0x0DE1, 0x2801 /* GL_TEXTURE_MIN_FILTER */, 0x2600 /* GL_NEAREST */);
+        gl.texImage2D(0x0DE1, 0, 0x1908 /* GL_RGBA */, 1, 1, 0, 0x1908, 0x1401 /* GL_UNSIGNED_BYTE */,
+                      new Uint8Array([255, 255, 255, 255]));
+      }
+      return helloWorldFixedFunction.white;
     },
   },
 
@@ -90,14 +103,17 @@ mergeInto(LibraryManager.library, {
       });
     }
     if (!triangles.length) return;
+    var gl = helloWorldGlut.context;
     if (!state.program) state.setUp();
-    helloWorldGlut.context.useProgram(state.program);
-    helloWorldGlut.context.vertexAttrib1f(1, state.texturing ? 1 : 0);
-    helloWorldGlut.context.bindBuffer(0x8892 /* GL_ARRAY_BUFFER */, state.buffer);
-    helloWorldGlut.context.bufferData(0x8892, new Float32Array(triangles), 0x88E0 /* GL_STREAM_DRAW */);
-    helloWorldGlut.context.enableVertexAttribArray(0);
-    helloWorldGlut.context.vertexAttribPointer(0, 4, 0x1406 /* GL_FLOAT */, false, 0, 0);
-    helloWorldGlut.context.drawArrays(0x0004 /* GL_TRIANGLES */, 0, triangles.length / 4);
+    gl.useProgram(state.program);
+    var bound = state.texturing ? null : gl.getParameter(0x8069 /* GL_TEXTURE_BINDING_2D */);
+    if (!state.texturing) gl.bindTexture(0x0DE1 /* GL_TEXTURE_2D */, state.whiteTexture());
+    gl.bindBuffer(0x8892 /* GL_ARRAY_BUFFER */, state.buffer);
+    gl.bufferData(0x8892, new Float32Array(triangles), 0x88E0 /* GL_STREAM_DRAW */);
+    gl.enableVertexAttribArray(0);
+    gl.vertexAttribPointer(0, 4, 0x1406 /* GL_FLOAT */, false, 0, 0);
+    gl.drawArrays(0x0004 /* GL_TRIANGLES */, 0, triangles.length / 4);
+    if (!state.texturing) gl.bindTexture(0x0DE1, bound);
   },
 
   // WebGL takes float texels only with an extension; GL stores GL_RGBA as
