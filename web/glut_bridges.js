@@ -9,12 +9,11 @@
 // Compiler, which renames every property it sees unquoted: the browser's
 // own (entry['devicePixelContentBoxSize']) are quoted here.
 mergeInto(LibraryManager.library, {
-  // The window: its WebGL context (the current one, while there is one),
-  // its display callback, and whether a repaint is asked for.
+  // The window: its WebGL context (the current one, while there is one)
+  // and its display callback.
   $helloWorldGlut: {
     context: null,
     display: 0,
-    repaintAsked: false,
   },
 
   // The program's display callback, run as Emscripten runs a callback: an
@@ -37,30 +36,20 @@ mergeInto(LibraryManager.library, {
     helloWorldGlut.display = display;
   },
 
-  // A repaint in the next animation frame; asked twice, it still runs once.
-  glutPostRedisplay__deps: ['$helloWorldGlut', '$helloWorldRepaint'],
-  glutPostRedisplay: function() {
-    if (!helloWorldGlut.display || helloWorldGlut.repaintAsked) return;
-    helloWorldGlut.repaintAsked = true;
-    requestAnimationFrame(function() {
-      helloWorldGlut.repaintAsked = false;
-      helloWorldRepaint();
-    });
-  },
-
   // The window, with GLUT's default display mode: no alpha, depth, stencil
   // or multisampling. WebGL has no default texture object 0: a texture of
   // its own stands where the desktop's texture 0 stands. As freeglut does,
   // the viewport follows the window (here the canvas's frame, which the
-  // person can resize), and the picture is repainted. The canvas holds one
-  // pixel for each of the screen's, as a desktop window does: its CSS size
-  // times devicePixelRatio, followed as the ratio changes (zoom, another
-  // screen).
+  // person can resize), and the picture is repainted: at once, in the same
+  // frame as the resize, which cleared the canvas, so that no frame shows
+  // it black. The canvas holds one pixel for each of the screen's, as a
+  // desktop window does: its CSS size times devicePixelRatio, followed as
+  // the ratio changes (zoom, another screen).
   // A browser without WebGL, or whose WebGL is off or refuses the canvas a
   // context, ends the program as freeglut ends one whose window it cannot
   // open: with one line, status 1. The page asks nothing beforehand: a
   // context opened only to ask would cost the first frame a context's time.
-  glutCreateWindow__deps: ['$helloWorldGlut', 'glutPostRedisplay', 'exit'],
+  glutCreateWindow__deps: ['$helloWorldGlut', '$helloWorldRepaint', 'exit'],
   glutCreateWindow: function(title) {
     var canvas = Module['canvas'];
     var context = canvas.getContext('webgl', {'alpha': false, 'depth': false, 'stencil': false, 'antialias': false});
@@ -75,7 +64,7 @@ mergeInto(LibraryManager.library, {
       canvas.width = width;
       canvas.height = height;
       context.viewport(0, 0, width, height);
-      _glutPostRedisplay();
+      if (helloWorldGlut.display) helloWorldRepaint();
     };
     var observer = new ResizeObserver(function(entries) {
       var entry = entries[entries.length - 1];
@@ -105,11 +94,9 @@ mergeInto(LibraryManager.library, {
         followRatio();
       }, {'once': true});
     };
-    // Sized at once from the layout, so that the first frame, drawn as the
-    // main loop starts, is drawn at the size it is shown at; the observer
-    // follows from there.
-    var box = canvas.getBoundingClientRect();
-    resize(Math.round(box.width * devicePixelRatio), Math.round(box.height * devicePixelRatio));
+    // The observer's first report, with the page's first layout, comes
+    // before its first paint: a first frame drawn at another size is
+    // repainted at the one shown before anything is shown.
     observe();
     followRatio();
     return 1; // the window's number
@@ -119,7 +106,7 @@ mergeInto(LibraryManager.library, {
   // it. It returns to the browser's own loop, and the window's first frame
   // is drawn at once, as a desktop draws a window's first expose, rather
   // than an animation frame later; the program's repaints after that come
-  // from the window's resizes (glutCreateWindow above).
+  // with the window's resizes (glutCreateWindow above).
   // A runtime built never to exit (Emscripten's default) still counts as
   // alive, since Emscripten 3.1.69 (Debian 13), only while its keep-alive
   // count is above 0 (unless the page were to hand it
