@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The fixed-function OpenGL the program draws with, on WebGL: GL_QUADS
+// The OpenGL the program draws with, on WebGL (the context of the window
+// that glut_bridges.js opens), in place of Emscripten's: glClear, glFlush,
+// the texture's parameters and texels, and the fixed function: GL_QUADS
 // between glBegin and glEnd, each vertex's glTexCoord2f and glVertex3f, and
 // GL_TEXTURE_2D enabled or not, with every matrix at its default (identity),
 // the current colour at its default (white), the texture environment at its
@@ -8,48 +10,65 @@
 // would otherwise download and run. Linked with --js-library, after
 // glut_bridges.js.
 mergeInto(LibraryManager.library, {
-  // The one shader pair the picture needs. Texturing off draws the current
-  // colour, white; on, white modulated by the texel, which is the texel.
+  // The one shader pair the picture needs, which draws the texel. With
+  // texturing on, that is white (the current colour) modulated by the
+  // texel: the texel. With it off, a texture of one white texel stands in
+  // for the program's while the quads are drawn: white, as GL draws.
+  $helloWorldFixedFunction__deps: ['$helloWorldGlut'],
   $helloWorldFixedFunction: {
     program: null,
     buffer: null,
+    white: null,
     texturing: false,
     mode: 0,
     texCoord: [0, 0],
     vertices: [],
 
     setUp: function() {
+      var gl = helloWorldGlut.context;
       var shader = function(type, source) {
-        var made = GLctx.createShader(type);
-        GLctx.shaderSource(made, source);
-        GLctx.compileShader(made);
+        var made = gl.createShader(type);
+        gl.shaderSource(made, source);
+        gl.compileShader(made);
         return made;
       };
-      var program = GLctx.createProgram();
-      GLctx.attachShader(program, shader(0x8B31 /* GL_VERTEX_SHADER */,
+      var program = gl.createProgram();
+      gl.attachShader(program, shader(0x8B31 /* GL_VERTEX_SHADER */,
           'attribute vec4 v; varying vec2 st;' +
           'void main() { st = v.xy; gl_Position = vec4(v.zw, 0.0, 1.0); }'));
-      GLctx.attachShader(program, shader(0x8B30 /* GL_FRAGMENT_SHADER */,
-          'precision mediump float; uniform sampler2D t; uniform bool textured; varying vec2 st;' +
-          'void main() { gl_FragColor = textured ? texture2D(t, st) : vec4(1.0); }'));
-      GLctx.bindAttribLocation(program, 0, 'v');
-      GLctx.linkProgram(program);
+      gl.attachShader(program, shader(0x8B30 /* GL_FRAGMENT_SHADER */,
+          'precision mediump float; uniform sampler2D t; varying vec2 st;' +
+          'void main() { gl_FragColor = texture2D(t, st); }'));
+      gl.bindAttribLocation(program, 0, 'v');
+      gl.linkProgram(program);
       helloWorldFixedFunction.program = program;
-      helloWorldFixedFunction.textured = GLctx.getUniformLocation(program, 'textured');
-      helloWorldFixedFunction.buffer = GLctx.createBuffer();
+      helloWorldFixedFunction.buffer = gl.createBuffer();
+    },
+
+    // The white texture, made the first time texturing is off for a draw.
+    whiteTexture: function() {
+      var gl = helloWorldGlut.context;
+      if (!helloWorldFixedFunction.white) {
+        helloWorldFixedFunction.white = gl.createTexture();
+        gl.bindTexture(0x0DE1 /* GL_TEXTURE_2D */, helloWorldFixedFunction.white);
+        gl.texParameteri(0x0DE1, 0x2801 /* GL_TEXTURE_MIN_FILTER */, 0x2600 /* GL_NEAREST */);
+        gl.texImage2D(0x0DE1, 0, 0x1908 /* GL_RGBA */, 1, 1, 0, 0x1908, 0x1401 /* GL_UNSIGNED_BYTE */,
+                      new Uint8Array([255, 255, 255, 255]));
+      }
+      return helloWorldFixedFunction.white;
     },
   },
 
-  glEnable__deps: ['$helloWorldFixedFunction'],
+  glEnable__deps: ['$helloWorldGlut', '$helloWorldFixedFunction'],
   glEnable: function(capability) {
     if (capability == 0x0DE1 /* GL_TEXTURE_2D */) helloWorldFixedFunction.texturing = true;
-    else GLctx.enable(capability);
+    else helloWorldGlut.context.enable(capability);
   },
 
-  glDisable__deps: ['$helloWorldFixedFunction'],
+  glDisable__deps: ['$helloWorldGlut', '$helloWorldFixedFunction'],
   glDisable: function(capability) {
     if (capability == 0x0DE1 /* GL_TEXTURE_2D */) helloWorldFixedFunction.texturing = false;
-    else GLctx.disable(capability);
+    else helloWorldGlut.context.disable(capability);
   },
 
   glBegin__deps: ['$helloWorldFixedFunction'],
@@ -73,7 +92,7 @@ mergeInto(LibraryManager.library, {
 
   // Each whole quad as two triangles, corners 0, 1, 2 and 0, 2, 3, drawn at
   // once; a mode other than GL_QUADS draws nothing, and so does a quad cut short.
-  glEnd__deps: ['$helloWorldFixedFunction'],
+  glEnd__deps: ['$helloWorldGlut', '$helloWorldFixedFunction'],
   glEnd: function() {
     var state = helloWorldFixedFunction;
     if (state.mode != 0x0007 /* GL_QUADS */) return;
@@ -84,18 +103,22 @@ mergeInto(LibraryManager.library, {
       });
     }
     if (!triangles.length) return;
+    var gl = helloWorldGlut.context;
     if (!state.program) state.setUp();
-    GLctx.useProgram(state.program);
-    GLctx.uniform1i(state.textured, state.texturing ? 1 : 0);
-    GLctx.bindBuffer(0x8892 /* GL_ARRAY_BUFFER */, state.buffer);
-    GLctx.bufferData(0x8892, new Float32Array(triangles), 0x88E0 /* GL_STREAM_DRAW */);
-    GLctx.enableVertexAttribArray(0);
-    GLctx.vertexAttribPointer(0, 4, 0x1406 /* GL_FLOAT */, false, 0, 0);
-    GLctx.drawArrays(0x0004 /* GL_TRIANGLES */, 0, triangles.length / 4);
+    gl.useProgram(state.program);
+    var bound = state.texturing ? null : gl.getParameter(0x8069 /* GL_TEXTURE_BINDING_2D */);
+    if (!state.texturing) gl.bindTexture(0x0DE1 /* GL_TEXTURE_2D */, state.whiteTexture());
+    gl.bindBuffer(0x8892 /* GL_ARRAY_BUFFER */, state.buffer);
+    gl.bufferData(0x8892, new Float32Array(triangles), 0x88E0 /* GL_STREAM_DRAW */);
+    gl.enableVertexAttribArray(0);
+    gl.vertexAttribPointer(0, 4, 0x1406 /* GL_FLOAT */, false, 0, 0);
+    gl.drawArrays(0x0004 /* GL_TRIANGLES */, 0, triangles.length / 4);
+    if (!state.texturing) gl.bindTexture(0x0DE1, bound);
   },
 
   // WebGL takes float texels only with an extension; GL stores GL_RGBA as
   // 8 bits a channel on the desktop too, rounding each value to the nearest.
+  glTexImage2D__deps: ['$helloWorldGlut'],
   glTexImage2D: function(target, level, internalFormat, width, height, border, format, type, pixels) {
     var data = null;
     if (pixels) {
@@ -106,7 +129,23 @@ mergeInto(LibraryManager.library, {
         data[index] = Math.round(Math.min(Math.max(value, 0), 1) * 255);
       }
     }
-    GLctx.texImage2D(target, level, 0x1908 /* GL_RGBA */, width, height, border, 0x1908 /* GL_RGBA */,
+    helloWorldGlut.context.texImage2D(target, level, 0x1908 /* GL_RGBA */, width, height, border, 0x1908 /* GL_RGBA */,
                      0x1401 /* GL_UNSIGNED_BYTE */, data);
   },
+
+  // GL_CLAMP is no WebGL wrap mode; with nearest filtering, which never
+  // samples the border, GL_CLAMP_TO_EDGE selects exactly the same texels.
+  glTexParameteri__deps: ['$helloWorldGlut'],
+  glTexParameteri: function(target, name, value) {
+    helloWorldGlut.context.texParameteri(target, name, value == 0x2900 /* GL_CLAMP */ ? 0x812F /* GL_CLAMP_TO_EDGE */ : value);
+  },
+
+  glClear__deps: ['$helloWorldGlut'],
+  glClear: function(mask) {
+    helloWorldGlut.context.clear(mask);
+  },
+
+  // WebGL draws the commands given so far once the page's script returns.
+  glFlush__deps: [],
+  glFlush: function() {},
 });

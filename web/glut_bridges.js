@@ -1,53 +1,70 @@
 // SPDX-License-Identifier: MIT
-// Where Emscripten's GLUT and WebGL differ from freeglut on a desktop's
-// OpenGL, these bridges make them meet, so that the program's own code runs
-// in the browser unchanged. Linked with --js-library, and minified with the
-// runtime by Closure Compiler, which renames every property it sees unquoted:
-// the browser's own (entry['devicePixelContentBoxSize']) are quoted here.
-// Emscripten's GLUT has one window at most, the canvas, and no
-// glutGetWindow: the window is current once the canvas has its context.
-// Given only where no library linked before has one.
-if (!LibraryManager.library.glutGetWindow) {
-  mergeInto(LibraryManager.library, {
-    glutGetWindow: function() {
-      return Module.ctx ? 1 : 0;
-    },
-  });
-}
-
+// The GLUT that the program calls, on the web platform: its one window is
+// the page's canvas, with a WebGL context, repainted as freeglut repaints a
+// desktop's window. These few functions stand in for Emscripten's GLUT and
+// the browser layer under it (key, mouse and touch handlers, full screen,
+// pointer lock, timed main loops, its WebGL context table), none of which
+// the program uses and all of which the page would otherwise download.
+// Linked with --js-library, and minified with the runtime by Closure
+// Compiler, which renames every property it sees unquoted: the browser's
+// own (entry['devicePixelContentBoxSize']) are quoted here.
 mergeInto(LibraryManager.library, {
-  // Emscripten's own glutCreateWindow, called by the one below.
-  $helloWorldGlutCreateWindow: LibraryManager.library.glutCreateWindow,
-  $helloWorldGlutCreateWindow__deps: LibraryManager.library.glutCreateWindow__deps,
+  // The window: its WebGL context (the current one, while there is one)
+  // and its display callback.
+  $helloWorldGlut: {
+    context: null,
+    display: 0,
+  },
 
-  // WebGL has no default texture object 0: a texture of its own stands where
-  // the desktop's texture 0 stands, bound once the context exists. And
-  // Emscripten's GLUT has no default reshape: as freeglut does, the viewport
-  // follows the window (here the canvas's frame, which the person can resize),
-  // and the picture is repainted. The canvas holds one pixel for each of the
-  // screen's, as a desktop window does: its CSS size times devicePixelRatio,
-  // followed as the ratio changes (zoom, another screen).
+  // The program's display callback, run as Emscripten runs a callback: an
+  // exit() in it (the program's failure line) ends it, not the page.
+  $helloWorldRepaint__deps: ['$helloWorldGlut', '$callUserCallback', '$getWasmTableEntry'],
+  $helloWorldRepaint: function() {
+    callUserCallback(function() {
+      {{{ makeDynCall('v', 'helloWorldGlut.display') }}}();
+    });
+  },
+
+  // GLUT's command-line options are for a desktop's window system: the page
+  // has none, so they change nothing here. (Each function here names its
+  // own dependencies, even none, in place of those of Emscripten's own.)
+  glutInit__deps: [],
+  glutInit: function(argcp, argv) {},
+
+  glutDisplayFunc__deps: ['$helloWorldGlut'],
+  glutDisplayFunc: function(display) {
+    helloWorldGlut.display = display;
+  },
+
+  // The window, with GLUT's default display mode: no alpha, depth, stencil
+  // or multisampling. WebGL has no default texture object 0: a texture of
+  // its own stands where the desktop's texture 0 stands. As freeglut does,
+  // the viewport follows the window (here the canvas's frame, which the
+  // person can resize), and the picture is repainted: at once, in the same
+  // frame as the resize, which cleared the canvas, so that no frame shows
+  // it black. The canvas holds one pixel for each of the screen's, as a
+  // desktop window does: its CSS size times devicePixelRatio, followed as
+  // the ratio changes (zoom, another screen).
   // A browser without WebGL, or whose WebGL is off or refuses the canvas a
   // context, ends the program as freeglut ends one whose window it cannot
   // open: with one line, status 1. The page asks nothing beforehand: a
   // context opened only to ask would cost the first frame a context's time.
-  // Emscripten's context creation names WebGLRenderingContext, which a
-  // WebKit with WebGL off does not define, so that is asked first.
-  glutCreateWindow__deps: ['$helloWorldGlutCreateWindow', 'glutPostRedisplay', 'exit'],
+  glutCreateWindow__deps: ['$helloWorldGlut', '$helloWorldRepaint', 'exit'],
   glutCreateWindow: function(title) {
-    var created = typeof WebGLRenderingContext != 'undefined' && helloWorldGlutCreateWindow(title);
-    if (!created) {
+    var canvas = Module['canvas'];
+    var context = canvas.getContext('webgl', {'alpha': false, 'depth': false, 'stencil': false, 'antialias': false});
+    if (!context) {
       err(thisProgram + ': WebGL is not available in this browser');
       _exit(1); // unwinds the program: nothing below runs
     }
-    GLctx.bindTexture(0x0DE1 /* GL_TEXTURE_2D */, GLctx.createTexture());
-    var canvas = Module['canvas'];
+    helloWorldGlut.context = context;
+    context.bindTexture(0x0DE1 /* GL_TEXTURE_2D */, context.createTexture());
     var resize = function(width, height) {
       if (width == canvas.width && height == canvas.height) return;
       canvas.width = width;
       canvas.height = height;
-      GLctx.viewport(0, 0, width, height);
-      _glutPostRedisplay();
+      context.viewport(0, 0, width, height);
+      if (helloWorldGlut.display) helloWorldRepaint();
     };
     var observer = new ResizeObserver(function(entries) {
       var entry = entries[entries.length - 1];
@@ -77,14 +94,42 @@ mergeInto(LibraryManager.library, {
         followRatio();
       }, {'once': true});
     };
+    // The observer's first report, with the page's first layout, comes
+    // before its first paint: a first frame drawn at another size is
+    // repainted at the one shown before anything is shown.
     observe();
     followRatio();
-    return created;
+    return 1; // the window's number
   },
 
-  // GL_CLAMP is no WebGL wrap mode; with nearest filtering, which never
-  // samples the border, GL_CLAMP_TO_EDGE selects exactly the same texels.
-  glTexParameteri: function(target, name, value) {
-    GLctx.texParameteri(target, name, value == 0x2900 /* GL_CLAMP */ ? 0x812F /* GL_CLAMP_TO_EDGE */ : value);
+  // GLUT's event loop runs until the window is closed, and the program with
+  // it. It returns to the browser's own loop, and the window's first frame
+  // is drawn at once, as a desktop draws a window's first expose, rather
+  // than an animation frame later; the program's repaints after that come
+  // with the window's resizes (glutCreateWindow above).
+  // A runtime built never to exit (Emscripten's default) still counts as
+  // alive, since Emscripten 3.1.69 (Debian 13), only while its keep-alive
+  // count is above 0 (unless the page were to hand it
+  // Module.noExitRuntime), and one that is not alive exits after its next
+  // callback, so that later repaints would draw nothing: the loop keeps it
+  // alive, as Emscripten's emscripten_set_main_loop does, on every
+  // Emscripten (on 3.1.6, Debian 12's, the count changes nothing).
+  glutMainLoop__deps: ['$helloWorldGlut', '$helloWorldRepaint', '$runtimeKeepalivePush'],
+  glutMainLoop: function() {
+    runtimeKeepalivePush();
+    if (helloWorldGlut.display) helloWorldRepaint();
+    throw 'unwind'; // back to the browser: nothing below runs
   },
 });
+
+// The window is current once the canvas has its context. Given only where
+// no library linked before has one (the web tests' twin of the program
+// has its own).
+if (!LibraryManager.library.glutGetWindow) {
+  mergeInto(LibraryManager.library, {
+    glutGetWindow__deps: ['$helloWorldGlut'],
+    glutGetWindow: function() {
+      return helloWorldGlut.context ? 1 : 0;
+    },
+  });
+}

@@ -20,7 +20,21 @@
     reportFailure('hello-world: ' + what);
     event.preventDefault();
   }
-  window.addEventListener('error', function(event) { uncaught(event, event.message); });
+  // The program's script (index.html) that cannot be loaded (missing,
+  // refused for its type, or lost on the way) says so at its element, where
+  // only a listener that captures hears it; so does the early fetch of it
+  // (index.html's preload), whose failure the script's own follows.
+  window.addEventListener('error', function(event) {
+    var program = event.target;
+    if (program == window) {
+      uncaught(event, event.message);
+      return;
+    }
+    if (!(program instanceof HTMLScriptElement)) return;
+    reportFailure('hello-world: cannot load ' + program.src + (location.protocol == 'file:'
+        ? '; unzip the whole release into one folder, or serve that folder (scripts/serve-web.sh, or any static web server)'
+        : '; it must be served beside this page'));
+  }, true);
   window.addEventListener('unhandledrejection', function(event) { uncaught(event, String(event.reason)); });
 
   // A finger drags the frame's lower-right corner as the mouse does: CSS's
@@ -55,6 +69,7 @@
     event.preventDefault();
   });
 
+  // The program (hello-world.js, the next script in index.html) reads it as it starts.
   window.Module = {
     canvas: document.getElementById('canvas'),
     // The program's name, as the desktop's is: it starts the failure line.
@@ -66,13 +81,4 @@
       reportFailure(/^hello-world: /.test(text) ? text : 'hello-world: ' + text);
     },
   };
-  var program = document.createElement('script');
-  program.src = 'hello-world.js';
-  // Missing, refused for its type, or lost on the way.
-  program.onerror = function() {
-    reportFailure('hello-world: cannot load ' + program.src + (location.protocol == 'file:'
-        ? '; unzip the whole release into one folder, or serve that folder (scripts/serve-web.sh, or any static web server)'
-        : '; it must be served beside this page'));
-  };
-  document.body.appendChild(program);
 })();

@@ -183,7 +183,8 @@ for (const level of ['error', 'warn', 'info', 'log', 'debug']) {
 // dispatch is over (a microtask would run between two handlers).
 const unlessPrevented = (event, text) =>
   setTimeout(() => { if (!event.defaultPrevented) window.helloWorldConsole.push({level: 'error', text}); });
-addEventListener('error', (event) => unlessPrevented(event, event.message || 'failed to load ' + event.target?.src), true);
+addEventListener('error', (event) =>
+  unlessPrevented(event, event.message || 'failed to load ' + (event.target?.src ?? event.target?.href)), true);
 addEventListener('unhandledrejection', (event) => unlessPrevented(event, 'Uncaught (in promise) ' + event.reason));
 document.addEventListener('securitypolicyviolation', (event) =>
   window.helloWorldConsole.push({level: 'error', text: 'refused by ' + event.violatedDirective + ': ' + event.blockedURI}));
