@@ -672,10 +672,12 @@ try {
         table << "\nUnder callgrind, two runs of each with 2 and " << 2 + options.callgrindRepaints
               << " repaints forced; their difference in instructions, divided by their difference in the calls "
                  "of the repaint function that their profiles count:";
+        const char* separator = " ";
         for (std::size_t subject = 0; subject < subjects.size(); ++subject) {
-            table << (subject == 0 ? " " : ", ") << subjects[subject].name << " "
+            table << separator << subjects[subject].name << " "
                   << instructions[subject].fewerRepaints << " and " << instructions[subject].moreRepaints << " ("
                   << subjects[subject].repaintFunction << ")";
+            separator = ", ";
         }
         table << ". The program paints its first frame twice, and exposures can merge while a subject is slow. "
                  "Own code: the functions compiled from each binary's own sources, not the C++ library's "
