@@ -6,25 +6,48 @@
 # Every file is the same, byte for byte, whoever builds the same commit,
 # wherever and whenever: times come from the commit (SOURCE_DATE_EPOCH),
 # build paths are mapped away, and file modes do not follow the umask.
-#   release.sh [--allow-dirty]   a tree with uncommitted changes is refused
-#                                unless this is given; the source archive is
-#                                always the commit's
+# The packages are built for this machine's Debian release, and state its
+# libraries; --debian makes the release for the other one instead, in a
+# fresh system of that release (scripts/in-fresh-debian.sh).
+#   release.sh [--allow-dirty] [--debian 12|13]
+#     --allow-dirty   a tree with uncommitted changes is refused unless this
+#                     is given; the source archive is always the commit's
+#     --debian N      the release for Debian N, which may be this machine's
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/steps.sh"
 . "$root/scripts/cross-builds.sh"
 jobs=$(nproc)
 
-case "${1:-}" in
-    "") allow_dirty=no ;;
-    --allow-dirty) allow_dirty=yes ;;
-    *) echo "usage: $0 [--allow-dirty]" >&2; exit 2 ;;
+usage() { echo "usage: $0 [--allow-dirty] [--debian 12|13]" >&2; exit 2; }
+allow_dirty=no
+here=$(. /etc/os-release && echo "${VERSION_ID:-}")
+debian=$here
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --allow-dirty) allow_dirty=yes; shift ;;
+        --debian) [ $# -ge 2 ] || usage; debian=$2; shift 2 ;;
+        *) usage ;;
+    esac
+done
+case "$debian" in
+    12|13) ;;
+    *) echo "$0: releases are made for Debian 12 or 13, not '$debian'" >&2; exit 2 ;;
 esac
 if [ "$allow_dirty" = no ] && [ -n "$(git -C "$root" status --porcelain)" ]; then
     echo "The tree has uncommitted changes; commit them, or pass --allow-dirty:" >&2
     git -C "$root" status --short >&2
     exit 1
 fi
+
+if [ "$debian" != "$here" ]; then
+    # Another release's system gets a clone of the commit, and nothing else.
+    [ "$allow_dirty" = no ] || { echo "$0: --debian $debian releases the commit alone: uncommitted changes cannot come along" >&2; exit 2; }
+    rm -rf "$root/dist" && mkdir -p "$root/dist"
+    echo "== The release for Debian $debian, made in a fresh Debian $debian system, into dist/"
+    exec "$root/scripts/in-fresh-debian.sh" --out "$root/dist" "$debian" sh -c 'scripts/release.sh && cp dist/* /out/'
+fi
+echo "== The release for $(. /etc/os-release && echo "$PRETTY_NAME"), into dist/"
 
 "$root/scripts/install-dependencies.sh" release
 
