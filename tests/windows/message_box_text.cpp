@@ -3,21 +3,14 @@
 // program. Waits up to 30 s for a message box titled TITLE and prints its
 // text, as UTF-8 and one line; exits with 1 when none shows.
 
+#include "wide_text.hpp"
+
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
 namespace {
-
-std::wstring wide(const char* text)
-{
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    std::wstring converted(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, -1, converted.data(), size);
-    converted.resize(converted.empty() ? 0 : converted.size() - 1);
-    return converted;
-}
 
 std::string utf8(const std::wstring& text)
 {

@@ -7,24 +7,13 @@
 // which GLUT leaves to it), less the window's own frame. Exits with 1 when
 // no such window shows.
 
+#include "wide_text.hpp"
+
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
-
-namespace {
-
-std::wstring wide(const char* text)
-{
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    std::wstring converted(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, -1, converted.data(), size);
-    converted.resize(converted.empty() ? 0 : converted.size() - 1);
-    return converted;
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
