@@ -47,15 +47,21 @@ done
 echo "Depends: $depends"
 
 # Every error and warning tag fails, and so does any hardening tag, even
-# an informational one; pedantic ones are shown. lintian leaves a database
-# file behind in its temporary folder, so that folder is the scratch one.
+# an informational one; pedantic ones are shown. One informational tag is
+# the exception: hardening-no-fortify-functions says only that the binary
+# calls no fortified libc function, as where the compiler has proven every
+# call's bounds itself (the copy of the host name into an array of its own
+# size); that the program is built with _FORTIFY_SOURCE is checked below,
+# against dpkg-buildflags. lintian leaves a database file behind in its
+# temporary folder, so that folder is the scratch one.
 mkdir "$scratch/tmp"
 TMPDIR="$scratch/tmp" lintian --pedantic --display-info "$deb" >"$scratch/lintian.log" 2>&1 || true
 sed -e '/^running with root privileges/d' -e 's/^/lintian: /' "$scratch/lintian.log"
 ! grep -qE '^[EW]: ' "$scratch/lintian.log" || fail "lintian reports errors or warnings"
-! grep -qE '^[EWIP]: .*(hardening-|binary-has-unneeded-section)' "$scratch/lintian.log" ||
+! grep -E '^[EWIP]: .*(hardening-|binary-has-unneeded-section)' "$scratch/lintian.log" |
+    grep -qvE '^I: [^ ]+: hardening-no-fortify-functions ' ||
     fail "lintian finds the binary built or stripped without Debian's hardening"
-echo "lintian: no error, no warning, no hardening tag"
+echo "lintian: no error, no warning, no hardening tag but that no libc call needed fortifying"
 
 root="$scratch/root"
 id=io.github.hello_world_gl.HelloWorld
