@@ -104,6 +104,9 @@ unshare --mount --pid --fork --kill-child --propagation private -- \
     /bin/bash -euo pipefail -c '
         system=$1 out=$2
         shift 2
+        # The system is a mount of its own, as a root is, so that a fresh
+        # system made inside this one can be entered the same way.
+        mount --bind "$system" "$system"
         mount -t proc proc "$system/proc"
         mount -t sysfs sys "$system/sys"
         mount --rbind /dev "$system/dev"
