@@ -99,7 +99,9 @@ keep_downloads() {
 }
 
 echo "== In Debian $suite: $*"
-status=0
+# unshare waits out an interruption for the command in its namespace, so it
+# runs beside this script, which ends it, and with it the namespace's every
+# process, when it is interrupted itself.
 unshare --mount --pid --fork --kill-child --propagation private -- \
     /bin/bash -euo pipefail -c '
         system=$1 out=$2
@@ -117,7 +119,12 @@ unshare --mount --pid --fork --kill-child --propagation private -- \
         exec chroot "$system" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
             PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin ${CI:+CI=$CI} \
             /bin/sh -c "cd /src/hello-world && exec \"\$@\"" sh "$@"
-    ' in-fresh-debian "$system" "$out" "$@" </dev/null || status=$?
+    ' in-fresh-debian "$system" "$out" "$@" </dev/null &
+entered=$!
+trap 'kill -KILL "$entered"; exit 130' INT TERM
+status=0
+wait "$entered" || status=$?
+trap 'exit 130' INT TERM
 [ -z "$cache" ] || keep_downloads
 [ "$status" -eq 0 ] || echo "$0: in Debian $suite, '$*' ended with status $status" >&2
 exit "$status"
