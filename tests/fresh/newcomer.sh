@@ -36,6 +36,7 @@ TMPDIR=$scratch "$source/scripts/in-fresh-debian.sh" --cache "$scratch/debs" --o
 status=0
 for picture in "$pictures"/*.png; do
     [ -e "$picture" ] || { echo "FAIL: the routes saved no picture"; exit 1; }
-    echo "${picture##*/}: $("$check" "$picture")" || status=1
+    said=$("$check" "$picture") || status=1
+    echo "${picture##*/}: $said"
 done
 exit "$status"
