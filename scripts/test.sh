@@ -13,6 +13,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/steps.sh"
 . "$root/scripts/cross-builds.sh"
 jobs=$(nproc)
+# The cross builds' folders, as the tests take them.
+cross_builds=""
+for arch in "${cross_architectures[@]}"; do cross_builds+="${cross_builds:+;}$root/build-$arch"; done
 
 case "${1:-}" in
     "") ;;
@@ -20,8 +23,6 @@ case "${1:-}" in
         "$root/scripts/install-dependencies.sh" core-test
         echo "== The cross builds (${cross_architectures[*]}), whose programs the tests run under emulation"
         "$root/scripts/build-cross.sh"
-        cross_builds=""
-        for arch in "${cross_architectures[@]}"; do cross_builds+="${cross_builds:+;}$root/build-$arch"; done
         echo "== Build and test: the core, on $(. /etc/os-release && echo "$PRETTY_NAME")"
         quietly "configuring the build with tests" \
             cmake -S "$root" -B "$root/build" -DBUILD_TESTING=ON -DHELLO_WORLD_SNAPSHOT=ON \
@@ -42,8 +43,6 @@ echo "== The web build, whose page the tests open in a browser"
 
 echo "== The cross builds (${cross_architectures[*]}), whose programs the tests run under emulation"
 "$root/scripts/build-cross.sh"
-cross_builds=""
-for arch in "${cross_architectures[@]}"; do cross_builds+="${cross_builds:+;}$root/build-$arch"; done
 
 echo "== Build and test"
 quietly "configuring the build with tests" \
