@@ -8,8 +8,8 @@
 # protections in the table below. On Windows the stack protector comes from
 # mingw-w64's libssp, which the program links statically; the PE flags that
 # Windows enforces (ASLR with a high-entropy base, no-execute data) are
-# binutils' defaults there. WebAssembly has none of these: its sandbox keeps
-# code and data apart itself.
+# binutils' defaults there. A browser's program has none of these: its
+# engine's sandbox keeps code and data apart itself.
 if(EMSCRIPTEN)
     return()
 endif()

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Builds hello-world for web browsers with Emscripten and leaves in
 # build-web/ the page (index.html, page.js, page.css), the program
-# (hello-world.js, its WebAssembly inside) and all of it in one zip. A twin of the
+# (hello-world.js) and all of it in one zip. A twin of the
 # program with a test-only fault, for the tests, stays in build-web/program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -77,7 +77,7 @@
     print: function(text) { console.log(text); },
     printErr: function(text) {
       // The program's own lines start with its name; its runtime's, such as
-      // a WebAssembly that cannot start, are given it.
+      // an abort, are given it.
       reportFailure(/^hello-world: /.test(text) ? text : 'hello-world: ' + text);
     },
   };
