@@ -37,7 +37,7 @@ results="$root/build/bench/results.md.new"
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 started=$(date -u '+%H:%M')
 HELLO_WORLD_BENCH_RESULTS="$results" \
-    node "$root/bench/browser_first_frame.mjs" "$root/build-web" "$root/build/tests/hello-world-picture-check" 10
+    node "$root/bench/browser_first_frame.mjs" "$root/build-web" "$root/build/tests/hello-world-picture-check" 20
 printf '\n%s %s\n' "The browser part ran from $started to $(date -u '+%H:%M UTC'), load average (1, 5, 15 min)" \
     "$load_before before, $(cut -d' ' -f1-3 /proc/loadavg) after." >>"$results"
 mv "$results" "$root/bench/results.md"
