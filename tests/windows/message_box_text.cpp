@@ -4,6 +4,7 @@
 // text, as UTF-8 and one line; exits with 1 when none shows.
 
 #include "wide_text.hpp"
+#include "window_lookup.hpp"
 
 #include <windows.h>
 
@@ -45,16 +46,13 @@ int main(int argc, char** argv)
         std::fputs("usage: message-box-text TITLE\n", stderr);
         return 2;
     }
-    const std::wstring title = wide(argv[1]);
-    for (int attempt = 0; attempt < 300; ++attempt) {
-        // #32770 is the class of dialog boxes, MessageBox's among them.
-        if (HWND box = FindWindowW(L"#32770", title.c_str())) {
-            std::wstring text;
-            EnumChildWindows(box, collectText, reinterpret_cast<LPARAM>(&text));
-            std::printf("%s\n", utf8(text).c_str());
-            return 0;
-        }
-        Sleep(100);
+    // #32770 is the class of dialog boxes, MessageBox's among them.
+    HWND box = waitForWindow(L"#32770", wide(argv[1]));
+    if (!box) {
+        return 1;
     }
-    return 1;
+    std::wstring text;
+    EnumChildWindows(box, collectText, reinterpret_cast<LPARAM>(&text));
+    std::printf("%s\n", utf8(text).c_str());
+    return 0;
 }

@@ -8,12 +8,12 @@
 // no such window shows.
 
 #include "wide_text.hpp"
+#include "window_lookup.hpp"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <string>
 
 int main(int argc, char** argv)
 {
@@ -21,23 +21,20 @@ int main(int argc, char** argv)
         std::fputs("usage: window-minimum-size TITLE\n", stderr);
         return 2;
     }
-    const std::wstring title = wide(argv[1]);
-    for (int attempt = 0; attempt < 300; ++attempt) {
-        if (HWND window = FindWindowW(nullptr, title.c_str())) {
-            const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
-            const auto extendedStyle = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
-            if ((style & WS_CAPTION) != WS_CAPTION || (style & WS_THICKFRAME) == 0) {
-                std::fputs("the window has no caption and sizing frame\n", stderr);
-                return 1;
-            }
-            RECT frame{0, 0, 0, 0};
-            AdjustWindowRectEx(&frame, style, FALSE, extendedStyle);
-            const long width = GetSystemMetrics(SM_CXMINTRACK) - (frame.right - frame.left);
-            const long height = GetSystemMetrics(SM_CYMINTRACK) - (frame.bottom - frame.top);
-            std::printf("%ld %ld\n", std::max(width, 0L), std::max(height, 0L));
-            return 0;
-        }
-        Sleep(100);
+    HWND window = waitForWindow(nullptr, wide(argv[1]));
+    if (!window) {
+        return 1;
     }
-    return 1;
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+    const auto extendedStyle = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
+    if ((style & WS_CAPTION) != WS_CAPTION || (style & WS_THICKFRAME) == 0) {
+        std::fputs("the window has no caption and sizing frame\n", stderr);
+        return 1;
+    }
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, style, FALSE, extendedStyle);
+    const long width = GetSystemMetrics(SM_CXMINTRACK) - (frame.right - frame.left);
+    const long height = GetSystemMetrics(SM_CYMINTRACK) - (frame.bottom - frame.top);
+    std::printf("%ld %ld\n", std::max(width, 0L), std::max(height, 0L));
+    return 0;
 }
