@@ -78,6 +78,15 @@ void endWithTheWindow() noexcept
     xlibConnectionLost = XSetIOErrorHandler(reportConnectionLost);
 }
 
+// Once the program's last line is out (its failure line, Xlib's report),
+// the libraries' exit handlers have nothing to do, and some do harm: GLUT's
+// closes the display, which destroys the context. On riscv64, where llvmpipe
+// compiles with LLVM's ORC JIT, Mesa deletes the JIT in an exit handler
+// registered as the first context is made, after GLUT's, so that it runs
+// first (Mesa 25.0, gallivm/lp_bld_init_orc.cpp): the context's destruction
+// then uses the deleted JIT, and the process would die of SIGSEGV after its
+// line instead of ending with status 1. Nothing is buffered: the program's
+// line goes out in one write, Xlib's report on unbuffered stderr.
 void endProcess(int status) noexcept
 {
     ::_exit(status);
