@@ -78,9 +78,10 @@ TEST_P(DesktopLost, EndsTheProgramPromptlyWithXlibsReportAloneAndStatusOne)
     const xprobe::Ending ending = program.finish(patience_);
     EXPECT_EQ(program.standardOutput(), "");
     // Weston's window manager keeps no save-set: as the compositor dies,
-    // Xwayland destroys its frames, the program's window with them, before
-    // it goes itself. A program that learns of its destroyed window first
-    // ends as a closed window ends it.
+    // Xwayland may destroy its frames, the program's window with them,
+    // before it goes itself (weston 10 does; weston 14 goes first). A
+    // program that learns of its destroyed window first ends as a closed
+    // window ends it.
     if (GetParam() == xprobe::DesktopKind::Weston && ending.exitedWith(0)) {
         EXPECT_EQ(program.standardError(), "") << "after its window was destroyed with the desktop";
         std::cout << "The program's window went before its connection, and the program ended with status 0\n";
