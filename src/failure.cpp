@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "failure.hpp"
 
+#include "window_ending.hpp"
+
 namespace hello_world {
 namespace {
 
@@ -18,7 +20,8 @@ void setProgramName(std::string_view name)
 void exitWithFailure(std::string_view message) noexcept
 {
     showFailure(programName, message);
-    std::exit(EXIT_FAILURE);
+    // The line is written, in one piece and unbuffered: nothing is left to do.
+    endProcess(EXIT_FAILURE);
 }
 
 }  // namespace hello_world

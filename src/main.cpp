@@ -7,6 +7,7 @@
 #include "glut_arguments.hpp"
 #include "standard_streams.hpp"
 #include "texture.hpp"
+#include "window_ending.hpp"
 #include "window_identity.hpp"
 
 #include <GL/freeglut_std.h>
@@ -48,6 +49,9 @@ int main(int argc, char** argv)
 
         // Tell the desktop which application it is, for its name and icon.
         identifyWindow(windowTitle, programName);
+
+        // End when the window is gone, however it goes.
+        endWithTheWindow();
 
         // Give the context its texture before the first repaint.
         setupTexture();

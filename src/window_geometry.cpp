@@ -74,7 +74,9 @@ std::string completedGeometry(std::string_view typed)
     const std::optional<int> width = takeNumber(rest);
     std::optional<int> height;
     bool malformed = false;
-    if (rest.starts_with('x') || rest.starts_with('X')) {
+    // After a width either x starts the height; without one only the
+    // lower-case x does, as XParseGeometry reads it ("X200" is no geometry).
+    if (rest.starts_with('x') || (width && rest.starts_with('X'))) {
         rest.remove_prefix(1);
         height = takeNumber(rest);
         malformed = !height;

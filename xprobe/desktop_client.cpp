@@ -563,6 +563,18 @@ void DesktopClient::sendDeleteWindow(Window window)
     sync();
 }
 
+void DesktopClient::destroyWindow(Window window)
+{
+    XDestroyWindow(display_, window);
+    sync();
+}
+
+void DesktopClient::killClientOf(Window window)
+{
+    XKillClient(display_, window);
+    sync();
+}
+
 bool DesktopClient::rootHasProperty(const std::string& name)
 {
     int count = 0;

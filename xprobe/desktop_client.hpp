@@ -119,6 +119,12 @@ public:
 
     // A window manager's close button: the WM_DELETE_WINDOW client message.
     void sendDeleteWindow(Window window);
+    // What xdotool windowclose and some scripts do: destroys the window from
+    // this client, without asking its program.
+    void destroyWindow(Window window);
+    // What xkill and xdotool windowkill do: has the X server close the
+    // connection of the client that made the window (XKillClient).
+    void killClientOf(Window window);
     // Whether an EWMH window manager runs on the display.
     bool hasWindowManager();
     // Whether the root window has the property, such as a window manager's mark of readiness.

@@ -1,18 +1,57 @@
 // SPDX-License-Identifier: MIT
-// The desktop going away under the running program, as when a session ends,
-// an SSH forwarding drops or the compositor crashes: the program ends at once
-// through Xlib's own report, with no hang, no signal and no line of its own.
+// The X connection lost under the running program: the desktop going away,
+// as when a session ends, an SSH forwarding drops or the compositor
+// crashes, and the program's own connection closed by another client, as
+// xkill does. The program ends at once through Xlib's own report and status
+// 1, with no hang, no signal, no line of its own and nothing written after
+// the report.
 
 #include "program_on_display.hpp"
 
 #include <gmock/gmock.h>
 
+#include <iostream>
 #include <optional>
+#include <string>
+
+namespace {
+
+// The text, as a POSIX extended regular expression that matches it alone.
+std::string literally(const std::string& text)
+{
+    std::string pattern;
+    for (const char character : text) {
+        if (std::string{"\\^$.|?*+()[]{}"}.find(character) != std::string::npos) {
+            pattern += '\\';
+        }
+        pattern += character;
+    }
+    return pattern;
+}
+
+// Standard error holds Xlib's report of the lost connection and nothing
+// else, byte for byte. Xlib words it one of two ways, depending on where the
+// loss meets it: a broken connection, or an I/O error with its errno and
+// Xlib's request counts, which vary from run to run.
+void expectXlibsReportAlone(const std::string& standardError, const std::string& displayName)
+{
+    if (standardError.starts_with("XIO:")) {
+        EXPECT_THAT(standardError,
+                    ::testing::MatchesRegex("XIO:  fatal IO error [0-9]+ \\([^\r\n]*\\) on X server \"" +
+                                            literally(displayName) +
+                                            "\"\r\n      after [0-9]+ requests \\([0-9]+ known processed\\) "
+                                            "with [0-9]+ events remaining\\.\r\n"));
+    } else {
+        EXPECT_EQ(standardError, "X connection to " + displayName + " broken (explicit kill or server shutdown).\r\n");
+    }
+}
+
+}  // namespace
 
 // Runs on a desktop of its own, which it then ends.
 class DesktopLost : public ProgramOnDesktop {};
 
-TEST_P(DesktopLost, EndsTheProgramPromptlyWithXlibsReportAndStatusOne)
+TEST_P(DesktopLost, EndsTheProgramPromptlyWithXlibsReportAloneAndStatusOne)
 {
     auto lost = xprobe::Desktop::start(GetParam());
     xprobe::ChildProcess program{programUnderTest(), {"hello-world"},
@@ -37,13 +76,45 @@ TEST_P(DesktopLost, EndsTheProgramPromptlyWithXlibsReportAndStatusOne)
     lost->kill();
 
     const xprobe::Ending ending = program.finish(patience_);
-    EXPECT_TRUE(ending.exitedWith(1)) << "after its desktop went away, the program " << ending.describe();
-    // Xlib words it one way or the other, depending on where the loss meets it.
-    EXPECT_THAT(program.standardError(),
-                ::testing::ContainsRegex("^(XIO:  fatal IO error|X connection to .* broken)"));
-    EXPECT_THAT(program.standardError(), ::testing::Not(::testing::HasSubstr("hello-world: ")));
     EXPECT_EQ(program.standardOutput(), "");
+    // Weston's window manager keeps no save-set: as the compositor dies,
+    // Xwayland may destroy its frames, the program's window with them,
+    // before it goes itself (weston 10 does; weston 14 goes first). A
+    // program that learns of its destroyed window first ends as a closed
+    // window ends it.
+    if (GetParam() == xprobe::DesktopKind::Weston && ending.exitedWith(0)) {
+        EXPECT_EQ(program.standardError(), "") << "after its window was destroyed with the desktop";
+        std::cout << "The program's window went before its connection, and the program ended with status 0\n";
+        return;
+    }
+    EXPECT_TRUE(ending.exitedWith(1)) << "after its desktop went away, the program " << ending.describe();
+    expectXlibsReportAlone(program.standardError(), lost->displayName());
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, DesktopLost, ::testing::Values(xprobe::DesktopKind::Xvfb, xprobe::DesktopKind::Weston),
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopLost,
+                         ::testing::Values(xprobe::DesktopKind::Xvfb, xprobe::DesktopKind::Openbox,
+                                           xprobe::DesktopKind::Weston, xprobe::DesktopKind::I3,
+                                           xprobe::DesktopKind::GnomeShell),
+                         DesktopName{});
+
+// Another client has the X server close the program's connection, as xkill
+// and xdotool windowkill do: the desktop stays, the program's connection goes.
+class ConnectionKilled : public ProgramOnDesktop {};
+
+TEST_P(ConnectionKilled, EndsTheProgramPromptlyWithXlibsReportAloneAndStatusOne)
+{
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(showsThePicture("before-the-kill"));
+    client().killClientOf(window());
+
+    const xprobe::Ending ending = program().finish(patience_);
+    EXPECT_TRUE(ending.exitedWith(1)) << "after its connection was killed, the program " << ending.describe();
+    expectXlibsReportAlone(program().standardError(), displayName());
+    EXPECT_EQ(program().standardOutput(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ConnectionKilled,
+                         ::testing::Values(xprobe::DesktopKind::Xvfb, xprobe::DesktopKind::Openbox,
+                                           xprobe::DesktopKind::Weston, xprobe::DesktopKind::I3,
+                                           xprobe::DesktopKind::GnomeShell),
                          DesktopName{});

@@ -8,6 +8,8 @@
 #include "wine.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -122,6 +124,24 @@ TEST_P(OnEveryDesktop, ClosesThroughTheWindowManagersDeleteRequest)
     ASSERT_TRUE(showsThePicture("before-closing"));
     client().sendDeleteWindow(window());
     EXPECT_TRUE(endsQuietlyWithStatusZero());
+}
+
+// Another client destroying the window, as xdotool windowclose and some
+// scripts do, ends the program as closing it does. GLUT alone ignores the
+// destruction: the program would stay on, windowless, for good.
+TEST_P(OnEveryDesktop, EndsQuietlyWithStatusZeroWhenAnotherClientDestroysItsWindow)
+{
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(showsThePicture("before-the-destruction"));
+    const auto destroyed = std::chrono::steady_clock::now();
+    client().destroyWindow(window());
+    const ::testing::AssertionResult ended = endsQuietlyWithStatusZero();
+    EXPECT_TRUE(ended);
+    if (ended) {
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                 destroyed);
+        std::cout << "The program ended within " << took.count() << " ms of its window's destruction\n";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, OnEveryDesktop,

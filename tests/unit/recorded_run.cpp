@@ -65,12 +65,15 @@ RecordedRun runRecorded(const std::vector<std::string>& arguments,
     return run;
 }
 
-std::vector<std::string> expectedIdentityCalls()
+std::vector<std::string> expectedWindowLayerCalls()
 {
     if (xprobe::windowsBuildUnderTest()) {
         return {};
     }
-    return {"glXGetCurrentDisplay -> null", "glXGetCurrentDrawable -> 0"};
+    const std::vector<std::string> findTheWindow{"glXGetCurrentDisplay -> null", "glXGetCurrentDrawable -> 0"};
+    std::vector<std::string> calls = findTheWindow;
+    calls.insert(calls.end(), findTheWindow.begin(), findTheWindow.end());
+    return calls;
 }
 
 std::vector<std::string> expectedTextureCalls()

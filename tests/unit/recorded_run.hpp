@@ -28,9 +28,10 @@ std::string expectedLineEnd();
 
 std::vector<std::string> expectedTextureCalls();
 
-// The calls by which the X11 layer finds the window to tell the desktop
-// about, after the window is made; the Windows program makes none.
-std::vector<std::string> expectedIdentityCalls();
+// The calls by which the X11 layer finds the window, after the window is
+// made: to tell the desktop about it, then to end with it. The Windows
+// program makes none.
+std::vector<std::string> expectedWindowLayerCalls();
 
 // The 22 calls of one repaint.
 std::vector<std::string> expectedRepaintCalls();

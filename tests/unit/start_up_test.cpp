@@ -67,7 +67,7 @@ TEST(StartUp, CallsGlutInOrderWithTheTextureBetweenWindowAndRegistrationThenRepa
     EXPECT_THAT(run.calls, ElementsAreArray(concatenate({
                                {R"(glutInit 1 ")" + expectedProgramName("./hello-world") + R"(" null)",
                                 R"(glutCreateWindow "Hello World")"},
-                               expectedIdentityCalls(),
+                               expectedWindowLayerCalls(),
                                expectedTextureCalls(),
                                {"glutGetWindow -> 1", "glutDisplayFunc callback", "glutMainLoop"},
                                {"display callback"},

@@ -54,6 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryCase{"HorizontalOffsetAlone", "+50", "300x300+50"},
         GeometryCase{"WidthAlone", "200", "200x300"},
         GeometryCase{"HeightAlone", "x200", "300x200"},
+        GeometryCase{"HeightAloneAfterAnEqualsSign", "=x200+5+5", "300x200+5+5"},
+        GeometryCase{"UpperCaseXAfterAWidth", "200X100", "200x100"},
         GeometryCase{"LargestAndFarthest", "16384x1+32767-32767", "16384x1+32767-32767"},
         GeometryCase{"LeadingZeros", "0640x0480", "640x480"}),
     [](const auto& info) { return std::string{info.param.name}; });
@@ -77,6 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryCase{"EqualsSignAlone", "=", refusal("=", notAGeometry)},
         GeometryCase{"Letters", "abc", refusal("abc", notAGeometry)},
         GeometryCase{"HeightMissingAfterTheX", "200x", refusal("200x", notAGeometry)},
+        // Xlib reads a height after an upper-case X only once a width was given.
+        GeometryCase{"UpperCaseXWithoutAWidth", "X200", refusal("X200", notAGeometry)},
+        GeometryCase{"UpperCaseXAfterAnEqualsSignWithoutAWidth", "=X200", refusal("=X200", notAGeometry)},
+        GeometryCase{"UpperCaseXWithoutAWidthBeforeAPosition", "X200+5+5", refusal("X200+5+5", notAGeometry)},
         GeometryCase{"SignedHeight", "200x-5", refusal("200x-5", notAGeometry)},
         GeometryCase{"SignWithoutOffset", "640x480+", refusal("640x480+", notAGeometry)},
         GeometryCase{"ThreeOffsets", "+1+2+3", refusal("+1+2+3", notAGeometry)},
