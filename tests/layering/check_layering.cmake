@@ -252,14 +252,14 @@ endforeach()
 
 # A check that saw nothing proves nothing: every layer of C++ must have been
 # compiled and linked, and includes must have crossed between layers.
+set(unchecked)
 foreach(layer program display_library desktops snapshot_tool benchmark tests)
     if(units_of_${layer} EQUAL 0 OR targets_of_${layer} EQUAL 0)
-        list(APPEND breaches "${hello_world_layer_${layer}_title}: no source of it in ${commands_file} "
-            "(${units_of_${layer}}) or no target of it in ${graph_file} (${targets_of_${layer}}): nothing was checked")
+        list(APPEND unchecked "${hello_world_layer_${layer}_title}: ${units_of_${layer}} sources in ${commands_file}, ${targets_of_${layer}} targets in ${graph_file}")
     endif()
 endforeach()
 if(crossings_seen EQUAL 0)
-    list(APPEND breaches "no include crossed from one layer to another: the preprocessor's listing was not read")
+    list(APPEND unchecked "no include crossed from one layer to another: the preprocessor's listing was not read")
 endif()
 
 set(counts)
@@ -275,12 +275,16 @@ set(seen "Read ${unit_count} sources' ${edges_seen} includes of the project's he
 # what it links and again in what it hands on to its users: named once.
 list(REMOVE_DUPLICATES breaches)
 message(NOTICE "${seen}")
-if(breaches)
-    foreach(breach IN LISTS breaches)
-        message(NOTICE "${breach}")
-    endforeach()
+foreach(breach IN LISTS breaches)
+    message(NOTICE "${breach}")
+endforeach()
+foreach(layer IN LISTS unchecked)
+    message(NOTICE "Not checked: ${layer}")
+endforeach()
+if(breaches OR unchecked)
     list(LENGTH breaches breach_count)
-    message(FATAL_ERROR "${breach_count} of the includes and links above reach a layer they may not "
-        "(tests/layering/layers.cmake says what each may use, docs/architecture.md why)")
+    list(LENGTH unchecked unchecked_count)
+    message(FATAL_ERROR "${breach_count} includes and links reach a layer they may not, and ${unchecked_count} "
+        "layers went unchecked (tests/layering/layers.cmake says what each may use, docs/architecture.md why)")
 endif()
 message(NOTICE "No layer reaches one it may not.")
