@@ -61,6 +61,8 @@ struct Figures {
     double idleTicks = 0;
     double cpuPerRepaintUs = 0;
 };
+// One of them, as a row of the table picks it.
+using Figure = double Figures::*;
 
 struct Options {
     std::filesystem::path program;
@@ -140,8 +142,7 @@ public:
         Figures figures;
         XSync(display_, True);  // forget earlier windows' events
         const auto started = Clock::now();
-        xprobe::ChildProcess child{subject.binary, {subject.binary.string()},
-                                   {{"DISPLAY", desktop_->displayName()}}};
+        xprobe::ChildProcess child{subject.binary, {subject.binary.string()}, {{"DISPLAY", desktop_->displayName()}}};
         const auto [window, probe] = waitForFirstFrame(child);
         figures.firstFrameMs = Milliseconds(Clock::now() - started).count();
 
@@ -211,7 +212,10 @@ public:
     }
 
 private:
-    enum class Colour : std::uint8_t { Blue, White };
+    enum class Colour : std::uint8_t {
+        Blue,
+        White
+    };
 
     // The child's window once its first correct frame shows, and the probe pixel on it.
     std::pair<Window, Probe> waitForFirstFrame(xprobe::ChildProcess& child)
@@ -483,7 +487,7 @@ double median(std::vector<double> values)
 }
 
 // The median of one figure over a subject's runs.
-double medianOf(const std::vector<Figures>& runs, double Figures::*field)
+double medianOf(const std::vector<Figures>& runs, Figure field)
 {
     std::vector<double> values;
     std::ranges::transform(runs, std::back_inserter(values), [field](const Figures& run) { return run.*field; });
@@ -573,12 +577,15 @@ try {
     app.add_option("--peer", options.peer, "the plain C freeglut reference")->required()->check(CLI::ExistingFile);
     app.add_option("--runs", options.runs, "runs of each, alternating")->check(CLI::Range(1, 1000))->capture_default_str();
     app.add_option("--idle-seconds", options.idleSeconds, "idle time watched after the first frame")
-        ->check(CLI::Range(0.0, 600.0))->capture_default_str();
+        ->check(CLI::Range(0.0, 600.0))
+        ->capture_default_str();
     app.add_option("--repaints", options.repaints, "exposures forced in each run")
-        ->check(CLI::Range(0, 100000))->capture_default_str();
+        ->check(CLI::Range(0, 100000))
+        ->capture_default_str();
     app.add_option("--callgrind-repaints", options.callgrindRepaints,
                    "repaints counted under callgrind (0 leaves callgrind out)")
-        ->check(CLI::Range(0, 10000))->capture_default_str();
+        ->check(CLI::Range(0, 10000))
+        ->capture_default_str();
     app.add_option("--markdown", options.markdown, "also write the table to this file");
     app.add_option("--emulated", options.emulated,
                    "EMULATOR=PROGRAM: also time another processor's build's first frame under its emulator");
@@ -594,11 +601,13 @@ try {
         return EXIT_FAILURE;
     }
 
+    // clang-format off
     const std::vector<Subject> subjects{
         {.name = "program", .binary = std::filesystem::absolute(options.program),
          .repaintFunction = "hello_world::display()"},
         {.name = "floor", .binary = std::filesystem::absolute(options.floor), .repaintFunction = "drawPicture"},
         {.name = "peer", .binary = std::filesystem::absolute(options.peer), .repaintFunction = "display"}};
+    // clang-format on
     const std::string started = now();
     const std::string loadBefore = loadAverage();
     Bench bench{options};
@@ -614,10 +623,11 @@ try {
 
     struct Row {
         std::string measure;
-        double Figures::*field;
+        Figure field;
         int decimals;
         std::string target;
     };
+    // clang-format off
     std::vector<Row> rows{
         {.measure = "exec to first correct frame (ms)", .field = &Figures::firstFrameMs, .decimals = 1,
          .target = "program <= 1.05 x floor"},
@@ -631,6 +641,7 @@ try {
         rows.push_back({.measure = "CPU per repaint over " + std::to_string(options.repaints) + " exposures (us)",
                         .field = &Figures::cpuPerRepaintUs, .decimals = 1, .target = "program <= 1.1 x peer"});
     }
+    // clang-format on
 
     std::vector<OwnInstructions> instructions;
     for (const Subject& subject : subjects) {

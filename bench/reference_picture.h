@@ -12,15 +12,16 @@ static const float texels[16] = {
     0.1f, 0.2f, 0.8f, 1.0f,
     1.0f, 0.0f, 1.0f, 0.2f,
     1.0f, 0.3f, 0.0f, 1.0f,
-    0.9f, 0.0f, 0.0f, 1.0f,
-};
+    0.9f, 0.0f, 0.0f, 1.0f};
 
+// clang-format off
 static const float vertices[8][5] = {
     {0.0f, 1.0f, 0.0f, 0.5f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
     {1.0f, 0.0f, 0.5f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.5f, 0.5f, 0.0f},
     {0.0f, 1.0f, 0.7f, 0.8f, 0.0f}, {0.0f, 0.0f, 0.8f, 0.8f, 0.0f},
     {1.0f, 0.0f, 0.8f, 0.7f, 0.0f}, {1.0f, 1.0f, 0.7f, 0.7f, 0.0f},
 };
+// clang-format on
 
 static void drawPicture(void)
 {

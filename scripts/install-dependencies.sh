@@ -32,6 +32,7 @@ test_packages=(
     gnome-shell dbus-daemon             # GNOME's desktop, headless, with buses of its own
     pkg-config libglib2.0-dev           # GIO, to ask GNOME Shell what it sees
     valgrind clang-tidy cppcheck        # memcheck, callgrind and static analysis
+    clang-format                        # the sources' layout, checked against .clang-format
     desktop-file-utils man-db           # desktop entry and manual page checks
     dpkg-dev file                       # building the .deb (dpkg-shlibdeps)
     lintian appstream                   # package and software-centre metadata checks
@@ -45,7 +46,7 @@ test_packages=(
 # package check.
 core_test_packages=(
     libgtest-dev libgmock-dev openbox wmctrl i3-wm fonts-dejavu-core
-    pkg-config libglib2.0-dev valgrind clang-tidy cppcheck
+    pkg-config libglib2.0-dev valgrind clang-tidy cppcheck clang-format
     desktop-file-utils man-db dpkg-dev file lintian appstream devscripts
 )
 

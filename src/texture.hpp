@@ -13,8 +13,7 @@ inline constexpr std::array<float, 16> textureTexels{
     0.1F, 0.2F, 0.8F, 1.0F,
     1.0F, 0.0F, 1.0F, 0.2F,
     1.0F, 0.3F, 0.0F, 1.0F,
-    0.9F, 0.0F, 0.0F, 1.0F,
-};
+    0.9F, 0.0F, 0.0F, 1.0F};
 
 // Configures the current context's default 2D texture (nearest filtering,
 // clamped coordinates) and uploads textureTexels as its level 0 image.

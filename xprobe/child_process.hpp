@@ -41,7 +41,12 @@ using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
 
 // Where one of the child's standard streams goes.
 struct Stream {
-    enum class Kind : std::uint8_t { Captured, Closed, Path, Descriptor };
+    enum class Kind : std::uint8_t {
+        Captured,
+        Closed,
+        Path,
+        Descriptor
+    };
     Kind kind = Kind::Captured;
     std::string path;
     int descriptor = -1;

@@ -40,10 +40,10 @@ struct Frame {
 // What a window tells desktops about itself (ICCCM and EWMH properties);
 // empty where a property is missing.
 struct WindowIdentity {
-    std::string instance;       // WM_CLASS, its first part
-    std::string className;      // WM_CLASS, its second part
-    std::string utf8Title;      // _NET_WM_NAME
-    std::string clientMachine;  // WM_CLIENT_MACHINE
+    std::string instance;             // WM_CLASS, its first part
+    std::string className;            // WM_CLASS, its second part
+    std::string utf8Title;            // _NET_WM_NAME
+    std::string clientMachine;        // WM_CLIENT_MACHINE
     std::vector<unsigned long> pid;   // _NET_WM_PID
     std::vector<unsigned long> icon;  // _NET_WM_ICON: width, height and ARGB pixels, for each size
 };

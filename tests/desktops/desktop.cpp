@@ -140,7 +140,7 @@ void prepareX11SocketDirectory()
     if (::mkdir(directory, 01777) != 0 && errno != EEXIST) {
         return;
     }
-    struct stat status{};
+    struct stat status = {};
     if (::lstat(directory, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::getuid() &&
         (status.st_mode & 07777) != 01777) {
         ::chmod(directory, 01777);
@@ -376,10 +376,13 @@ private:
         const std::regex listening{"Using public X11 display :([0-9]+)"};
         std::smatch found;
         std::string log;
-        if (!waitUntil([&] {
+        const bool inTime = waitUntil(
+            [&] {
                 log = shell_->standardError();
                 return std::regex_search(log, found, listening) || !shell_->running();
-            }, gnomeShellStartPatience) || found.empty()) {
+            },
+            gnomeShellStartPatience);
+        if (!inTime || found.empty()) {
             throw std::runtime_error("GNOME Shell did not start Xwayland; it wrote: " + log);
         }
         number_ = found[1];

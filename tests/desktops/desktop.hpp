@@ -18,11 +18,11 @@ namespace xprobe {
 // As wide as an int: the benchmark's options (CLI11) would show a one-byte
 // enum's values as characters.
 enum class DesktopKind {  // NOLINT(performance-enum-size)
-    Xvfb,     // Xvfb alone: no window manager, no decorations
-    Openbox,  // Xvfb with openbox, a classic X window manager
-    Weston,   // weston, headless, with Xwayland and weston's own X window manager
-    I3,       // Xvfb with i3, a tiling window manager: each new window fills its tile
-    GnomeShell,  // GNOME Shell, headless, with Xwayland, the program's desktop entry and icons installed
+    Xvfb,                 // Xvfb alone: no window manager, no decorations
+    Openbox,              // Xvfb with openbox, a classic X window manager
+    Weston,               // weston, headless, with Xwayland and weston's own X window manager
+    I3,                   // Xvfb with i3, a tiling window manager: each new window fills its tile
+    GnomeShell,           // GNOME Shell, headless, with Xwayland, the program's desktop entry and icons installed
 };
 
 std::string nameOf(DesktopKind kind);

@@ -54,8 +54,7 @@ class DesktopLost : public ProgramOnDesktop {};
 TEST_P(DesktopLost, EndsTheProgramPromptlyWithXlibsReportAloneAndStatusOne)
 {
     auto lost = xprobe::Desktop::start(GetParam());
-    xprobe::ChildProcess program{programUnderTest(), {"hello-world"},
-                                 programEnvironment(lost->displayName())};
+    xprobe::ChildProcess program{programUnderTest(), {"hello-world"}, programEnvironment(lost->displayName())};
     {
         // The client lets go of the server before it goes: Xlib would end this process too.
         xprobe::DesktopClient client{lost->displayName()};

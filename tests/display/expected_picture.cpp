@@ -11,10 +11,10 @@ using xprobe::Rgb;
 
 // The texture's texels in 8-bit, by texel index: (0,0), (1,0), (0,1), (1,1).
 constexpr std::array<Rgb, 4> texelColours{{
-    {.red = 26, .green = 51, .blue = 204},   // 0.1 0.2 0.8
-    {.red = 255, .green = 0, .blue = 255},   // 1.0 0.0 1.0
-    {.red = 255, .green = 77, .blue = 0},    // 1.0 0.3 0.0
-    {.red = 230, .green = 0, .blue = 0},     // 0.9 0.0 0.0
+    {.red = 26, .green = 51, .blue = 204},  // 0.1 0.2 0.8
+    {.red = 255, .green = 0, .blue = 255},  // 1.0 0.0 1.0
+    {.red = 255, .green = 77, .blue = 0},   // 1.0 0.3 0.0
+    {.red = 230, .green = 0, .blue = 0},    // 0.9 0.0 0.0
 }};
 constexpr Rgb black{.red = 0, .green = 0, .blue = 0};
 
@@ -30,6 +30,7 @@ struct Quad {
     int upperRight;
 };
 
+// clang-format off
 constexpr std::array<Quad, 2> quads{{
     // upright
     {.left = 0.50, .right = 0.75, .bottom = 0.50, .top = 0.75,
@@ -38,6 +39,7 @@ constexpr std::array<Quad, 2> quads{{
     {.left = 0.85, .right = 0.90, .bottom = 0.85, .top = 0.90,
      .lowerLeft = 3, .lowerRight = 1, .upperLeft = 2, .upperRight = 0},
 }};
+// clang-format on
 
 bool withinTolerance(const Rgb& seen, const Rgb& expected, int tolerance)
 {
@@ -167,8 +169,10 @@ PictureComparison pixelsOutsideThePalette(const xprobe::Image& picture, int tole
 bool probesShowTheExpectedPicture(xprobe::DesktopClient& client, xprobe::Window window, int tolerance)
 {
     // As fractions of the window from its lower left.
+    // clang-format off
     constexpr std::array<std::array<double, 2>, 5> probes{{
         {0.5625, 0.5625}, {0.6875, 0.5625}, {0.5625, 0.6875}, {0.6875, 0.6875}, {0.25, 0.25}}};
+    // clang-format on
     const xprobe::Size size = client.size(window);
     for (const auto& [across, up] : probes) {
         const int column = static_cast<int>(across * size.width);

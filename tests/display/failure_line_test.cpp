@@ -159,7 +159,8 @@ TEST_F(FailureLineInASharedPipe, FortyProcessesFailingAtOnceGiveFortyWholeLines)
         EXPECT_TRUE(ending.exitedWith(1)) << ending.describe();
     }
     EXPECT_THAT(linesOf(text), ::testing::AllOf(::testing::SizeIs(processes), ::testing::Each(failureLine)))
-        << "what the pipe held:\n" << text;
+        << "what the pipe held:\n"
+        << text;
 }
 
 using ClosedStandardStreams = ProgramOnDisplay;

@@ -19,7 +19,11 @@ namespace {
 // Window: the normal window and picture, at the size given when one is.
 // GlutError: GLUT's (or Xlib's) own message and a non-zero exit. Refused:
 // the program's own line and status 1, before any window.
-enum class Outcome : std::uint8_t { Window, GlutError, Refused };
+enum class Outcome : std::uint8_t {
+    Window,
+    GlutError,
+    Refused
+};
 
 struct HostileCase {
     const char* name;
@@ -78,6 +82,7 @@ TEST_P(HostileCommandLine, EndsInTheWindowOrInGlutsOwnErrorButNeverInASignal)
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, HostileCommandLine,
     ::testing::Values(
@@ -138,3 +143,4 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"DisplayThatIsNoName", {"hello-world", "-display", "no display"}, Outcome::GlutError,
                     "^freeglut \\(hello-world\\): failed to open display 'no display'\n$"}),
     [](const auto& info) { return std::string{info.param.name}; });
+// clang-format on

@@ -61,7 +61,6 @@ xprobe::EnvironmentChanges ProgramOnDisplay::texelAllocationFailing()
     return changes;
 }
 
-
 // The binary under test: the one just built, the Windows build's, or, for
 // the packages' checks, the one that a package installed.
 std::string ProgramOnDisplay::programUnderTest()
@@ -115,7 +114,8 @@ void ProgramOnDisplay::TearDown()
         const auto ending = program_->waitFor(std::chrono::milliseconds{0});
         std::cout << "The program " << (ending ? ending->describe() : std::string{"still runs"})
                   << "; its standard error:\n"
-                  << program_->standardError() << "(end of standard error)\n" << std::flush;
+                  << program_->standardError() << "(end of standard error)\n"
+                  << std::flush;
     }
     if (holdRelease_ >= 0) {
         ::close(holdRelease_);

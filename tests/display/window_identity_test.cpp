@@ -135,7 +135,13 @@ TEST_P(DesktopsKnowTheWindow, ApartFromAnotherClientsWindowTitledAlike)
     const xprobe::Window alike = other.showUnmanagedWindow("Hello World");
     ASSERT_TRUE(start());
     EXPECT_NE(window(), alike);
-    const xprobe::WindowIdentity identity = client().identityOf(window());
+    // The window may show before the program has told its process.
+    xprobe::WindowIdentity identity;
+    const xprobe::WaitOutcome told = eventually([&] {
+        identity = client().identityOf(window());
+        return runsUnderWine() || !identity.pid.empty();
+    });
+    EXPECT_TRUE(told) << "the window carries no _NET_WM_PID: " << told.account;
     EXPECT_NE(identity.instance, "unmanaged");
     if (!runsUnderWine()) {
         EXPECT_THAT(identity.pid, ::testing::ElementsAre(static_cast<unsigned long>(program().pid())));

@@ -188,10 +188,13 @@ TEST_P(WhereWindowsMaximize, RepaintsTheWholeWindowWhenMaximizedAndRestored)
     ASSERT_TRUE(showsThePicture("framed"));
 
     client().setMaximized(window(), true);
-    ASSERT_TRUE(xprobe::waitUntil([this] {
-        const xprobe::Size now = client().size(window());
-        return now.width > 300 && now.height > 300;
-    }, patience)) << "the window did not grow when maximized";
+    ASSERT_TRUE(xprobe::waitUntil(
+        [this] {
+            const xprobe::Size now = client().size(window());
+            return now.width > 300 && now.height > 300;
+        },
+        patience))
+        << "the window did not grow when maximized";
     EXPECT_TRUE(showsThePicture("maximized"));
 
     client().setMaximized(window(), false);

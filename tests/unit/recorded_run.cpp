@@ -16,7 +16,7 @@ std::string expectedProgramName(const std::string& invokedPath)
 {
     // Wine hands a Windows program its own path as entry 0: C:\...\hello-world.exe.
     return xprobe::windowsBuildUnderTest() ? "hello-world.exe"
-                                     : std::string{hello_world::lastPathComponent(invokedPath)};
+                                           : std::string{hello_world::lastPathComponent(invokedPath)};
 }
 
 std::string expectedLineEnd()

@@ -103,6 +103,7 @@ TEST_P(ArgumentVectorForGlut, KeepsTheLastPathComponentAndTheOtherArgumentsUncha
     EXPECT_THAT(run.standardError, IsEmpty());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Paths, ArgumentVectorForGlut,
     ::testing::Values(
@@ -120,6 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"GeometryWithAPositionAlone", {"app", "-geometry", "-40-40"},
                      R"(glutInit 3 "app" "-geometry" "300x300-40-40" null)"}),
     [](const auto& info) { return std::string{info.param.name}; });
+// clang-format on
 
 // A geometry that no window can be made of ends the program before GLUT
 // sees its command line: one line, in one write, and status 1.
@@ -205,7 +207,11 @@ struct WriteCase {
     // for the byte count from that offset to the line's end.
     std::vector<std::pair<std::size_t, std::string>> writes;
     // How much of the line standard error holds in the end.
-    enum : std::uint8_t { Whole, Nothing, FirstFiveBytes } arrives;
+    enum : std::uint8_t {
+        Whole,
+        Nothing,
+        FirstFiveBytes
+    } arrives;
 
     friend void PrintTo(const WriteCase& writeCase, std::ostream* out) { *out << writeCase.name; }
 };
@@ -233,6 +239,7 @@ TEST_P(FailureLineWrites, ResumeWhereTheStreamLeftOffAndOtherwiseGiveUpWithStatu
     EXPECT_THAT(run.standardOutput, IsEmpty());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailureLineWrites,
     ::testing::Values(
@@ -244,3 +251,4 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"AnIOErrorAfterAShortWrite", "5,EIO", {{0, "5"}, {5, "EIO"}}, WriteCase::FirstFiveBytes},
         WriteCase{"NothingTaken", "0", {{0, "0"}}, WriteCase::Nothing}),
     [](const auto& info) { return std::string{info.param.name}; });
+// clang-format on
