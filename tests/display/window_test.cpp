@@ -138,9 +138,9 @@ TEST_P(OnEveryDesktop, EndsQuietlyWithStatusZeroWhenAnotherClientDestroysItsWind
     const ::testing::AssertionResult ended = endsQuietlyWithStatusZero();
     EXPECT_TRUE(ended);
     if (ended) {
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                                 destroyed);
-        std::cout << "The program ended within " << took.count() << " ms of its window's destruction\n";
+        const auto took = std::chrono::steady_clock::now() - destroyed;
+        std::cout << "The program ended within "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms of its window's destruction\n";
     }
 }
 
