@@ -80,28 +80,11 @@ echo "Version: $binary_version; Depends: $depends"
 [ "$(field "$dbgsym" Depends)" = "hello-world (= $binary_version)" ] ||
     fail "the -dbgsym package depends on '$(field "$dbgsym" Depends)'"
 
-# lintian as Debian's archive runs it, and pedantic, informational and
-# experimental tags too: every tag it finds has an override in debian/ that
-# gives its reason, or the check fails. On the source package, Debian 12's
-# lintian (2.116) knows Policy only up to 4.6.2 and says the package's
-# Standards-Version, 4.7.2, Debian 13's, is newer than it can check; that is
-# all it says of it, and Debian 13's lintian checks the package against 4.7.2.
-# lintian leaves a database file behind in its temporary folder, so that
-# folder is the scratch one.
-mkdir "$scratch/tmp"
+# lintian, as Debian's archive runs it and pedantic, on the binary packages,
+# and on the source package in the native case.
 lint=("$deb" "$dbgsym")
 [ "$architecture" != "$(dpkg --print-architecture)" ] || lint=("${dsc[0]}" "${lint[@]}")
-suppressed=()
-[ "$release" != 12 ] || suppressed=(--suppress-tags newer-standards-version)
-for profile in plain pedantic; do
-    options=()
-    [ "$profile" = plain ] || options=(--pedantic --display-info --display-experimental --show-overrides)
-    TMPDIR="$scratch/tmp" lintian "${options[@]}" "${suppressed[@]}" "${lint[@]}" >"$scratch/lintian.log" 2>&1 ||
-        { sed 's/^/lintian: /' "$scratch/lintian.log"; fail "lintian failed on ${lint[*]##*/}"; }
-    sed -e '/^running with root privileges/d' -e "s/^/lintian ($profile): /" "$scratch/lintian.log"
-    ! grep -qE '^[EWIPX]: ' "$scratch/lintian.log" || fail "lintian finds tags that no override justifies"
-done
-echo "lintian: nothing on ${lint[*]##*/} but what the overrides justify"
+"$source_dir/tests/debian/lint.sh" "${lint[@]}" || fail "lintian finds tags that no override justifies"
 
 # Every compile and link line of the build has Debian's hardening flags for
 # the architecture.
