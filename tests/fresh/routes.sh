@@ -187,22 +187,31 @@ from_the_repository() {
     (cd /out && "$checkout/build/hello-world-snapshot" --program /usr/bin/hello-world --output after-apt-upgrade.png) ||
         fail "the upgraded program's picture: status $?"
 
+    # A repository signed by another key is refused whether apt knew it
+    # before (it keeps the lists it had, and warns) or meets it new (it
+    # fails): either way apt names the key it has no public key for.
     echo "== Refused: the repository signed by another key"
     version=$newer
     newer=$(next_revision "$version")
     repacked "$version" "$newer"
     publish "$other_key" "$release:$packages"
-    refused "apt update"
+    refused "${other_key: -16}" apt update
+    candidate_is "$version"
     echo "\$ apt upgrade"
     apt upgrade || fail "apt upgrade, with the old lists kept: status $?"
     installed_is "$version"
+    echo "== Refused: the repository signed by another key, as apt meets it new"
+    rm -f /var/lib/apt/lists/127.0.0.1_*
+    refused "${other_key: -16}" apt update
+    candidate_is "$version"
 
     echo "== Refused: the package changed by one byte"
     publish "$key" "$release:$packages"
     one_byte_changed "$site/apt/pool/main/h/hello-world/hello-world_${newer#*:}_$(dpkg --print-architecture).deb"
     echo "\$ apt update"
     apt update || fail "apt update, the indices being sound: status $?"
-    refused "apt upgrade"
+    candidate_is "$newer"
+    refused "Hash Sum mismatch" apt upgrade
     installed_is "$version"
     [ -z "$(dpkg --audit)" ] || fail "dpkg finds packages half installed: $(dpkg --audit)"
 
@@ -215,7 +224,7 @@ from_the_repository() {
 # GNUPGHOME; prints its fingerprint.
 ephemeral_key() {
     quietly "making the key $1" gpg --batch --passphrase '' --quick-gen-key "$1" default default never
-    gpg --batch --with-colons --fingerprint -- "$1" | awk -F: '$1 == "fpr" { print $10; exit }'
+    gpg --batch --quiet --no-auto-check-trustdb --with-colons --fingerprint -- "$1" | awk -F: '$1 == "fpr" { print $10; exit }'
 }
 
 # publish KEY RELEASE:FOLDER: the repository made anew where it is served.
@@ -252,13 +261,25 @@ installed_is() {
     echo "installed: hello-world $installed"
 }
 
-# refused COMMAND: apt's command fails, and says so in its own words.
+candidate_is() {
+    local candidate
+    candidate=$(apt-cache policy hello-world | sed -n 's/^ *Candidate: //p')
+    [ "$candidate" = "$1" ] || fail "apt's candidate is hello-world $candidate, not $1"
+    echo "apt's candidate: hello-world $candidate"
+}
+
+# refused WORDS COMMAND...: apt's command refuses what it was given, in its
+# own message, which holds WORDS; a command that ends with an error must
+# also end with a non-zero status.
 refused() {
-    local status=0
-    echo "\$ $1"
-    $1 || status=$?
-    [ "$status" -ne 0 ] || fail "'$1' took the repository"
-    echo "('$1' ended with status $status)"
+    local words=$1 said status=0
+    shift
+    echo "\$ $*"
+    said=$("$@" 2>&1) || status=$?
+    echo "$said"
+    echo "('$*' ended with status $status)"
+    [[ "$said" == *"$words"* ]] || fail "'$*' did not refuse, or not in the words '$words'"
+    ! grep -q '^E: ' <<<"$said" || [ "$status" -ne 0 ] || fail "'$*' said an error, yet ended with status 0"
 }
 
 # one_byte_changed FILE: the byte in the middle of FILE, changed in place.
