@@ -112,7 +112,7 @@ as_a_user() {
 }
 
 # The release's apt repository, as a person adds it and installs from it:
-# the package built once, as Debian builds it, and its repository made by
+# the packages built once, as the release builds them, and their repository made by
 # scripts/apt-repository.sh, signed with a key made for the test, served
 # over HTTP on 127.0.0.1 from where the README's commands take it. Then a
 # newer version published there is taken by apt upgrade, and apt refuses a
@@ -127,19 +127,17 @@ from_the_repository() {
     . "$checkout/scripts/steps.sh"
     apt-get update -qq
 
-    echo "== The release's package, built once by dpkg-buildpackage, and the snapshot tool for its picture"
+    echo "== The release's packages, built once from the source package as the release builds them, and the snapshot tool for the picture"
     # The test's own tools: the key and the repository's index (gnupg,
     # apt-utils), the web server (python3).
     quietly "installing the test's tools" apt-get install -qq --no-install-recommends gnupg apt-utils python3
     quietly "installing the build dependencies" apt-get build-dep -qq ./
-    quietly "building the package" dpkg-buildpackage -us -uc -b
-    mkdir -p "$packages"
-    mv ../hello-world*.deb "$packages/"
+    quietly "building the packages" scripts/debian-packages.sh "$packages"
     quietly "installing the snapshot tool's packages" scripts/install-dependencies.sh run
     quietly "configuring the snapshot tool" cmake -S . -B build -DHELLO_WORLD_SNAPSHOT=ON
     quietly "building the snapshot tool" cmake --build build --parallel --target hello-world-snapshot
     version=$(dpkg-deb --field "$packages"/hello-world_*.deb Version)
-    echo "built: $(cd "$packages" && echo *.deb) ($((SECONDS - started)) s)"
+    echo "built: $(cd "$packages" && echo *.deb) (in $((SECONDS - started)) s)"
 
     echo "== The release's key, made for the test, and another"
     export GNUPGHOME
