@@ -47,7 +47,9 @@ for tool in apt-ftparchive dpkg-deb gzip; do
     command -v "$tool" >/dev/null || fail "$tool is missing (apt-get install apt-utils dpkg gzip)"
 done
 if [ -n "$key" ]; then
-    command -v gpg >/dev/null || fail "gpg is missing (apt-get install gnupg), and the repository is to be signed"
+    for tool in gpg gpgv; do
+        command -v "$tool" >/dev/null || fail "$tool is missing (apt-get install gnupg gpgv), and the repository is to be signed"
+    done
     gpg --batch --list-secret-keys -- "$key" >/dev/null 2>&1 ||
         fail "the release key '$key' is no secret key in gpg's keyring (${GNUPGHOME:-~/.gnupg}): $(gpg --batch --list-secret-keys -- "$key" 2>&1 | head -3)"
 fi

@@ -128,9 +128,9 @@ from_the_repository() {
     apt-get update -qq
 
     echo "== The release's packages, built once from the source package as the release builds them, and the snapshot tool for the picture"
-    # The test's own tools: the key and the repository's index (gnupg,
+    # The test's own tools: the key and the repository's index (gnupg, gpgv,
     # apt-utils), the web server (python3).
-    quietly "installing the test's tools" apt-get install -qq --no-install-recommends gnupg apt-utils python3
+    quietly "installing the test's tools" apt-get install -qq --no-install-recommends gnupg gpgv apt-utils python3
     quietly "installing the build dependencies" apt-get build-dep -qq ./
     quietly "building the packages" scripts/debian-packages.sh "$packages"
     quietly "installing the snapshot tool's packages" scripts/install-dependencies.sh run
