@@ -199,7 +199,9 @@ from_the_repository() {
     apt upgrade || fail "apt upgrade, with the old lists kept: status $?"
     installed_is "$version"
     echo "== Refused: the repository signed by another key, as apt meets it new"
-    rm -f /var/lib/apt/lists/127.0.0.1_*
+    echo "\$ rm /var/lib/apt/lists/127.0.0.1*"
+    find /var/lib/apt/lists -maxdepth 1 -name '127.0.0.1*' -print -delete | grep . ||
+        fail "apt kept no lists of the repository to remove"
     refused "${other_key: -16}" apt update
     candidate_is "$version"
 
