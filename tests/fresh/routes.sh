@@ -202,7 +202,7 @@ from_the_repository() {
     echo "\$ rm /var/lib/apt/lists/127.0.0.1*"
     find /var/lib/apt/lists -maxdepth 1 -name '127.0.0.1*' -print -delete | grep . ||
         fail "apt kept no lists of the repository to remove"
-    refused "${other_key: -16}" apt update
+    refused --failing "${other_key: -16}" apt update
     candidate_is "$version"
 
     echo "== Refused: the package changed by one byte"
@@ -268,18 +268,22 @@ candidate_is() {
     echo "apt's candidate: hello-world $candidate"
 }
 
-# refused WORDS COMMAND...: apt's command refuses what it was given, in its
-# own message, which holds WORDS; a command that ends with an error must
-# also end with a non-zero status.
+# refused [--failing] WORDS COMMAND...: apt's command refuses what it was
+# given, in its own message, which holds WORDS. A command that says an error
+# (E:, or Error: from apt 3 on), or was told --failing, must also end with a
+# non-zero status.
 refused() {
-    local words=$1 said status=0
+    local failing=no words said status=0
+    [ "$1" != --failing ] || { failing=yes; shift; }
+    words=$1
     shift
     echo "\$ $*"
     said=$("$@" 2>&1) || status=$?
     echo "$said"
     echo "('$*' ended with status $status)"
     [[ "$said" == *"$words"* ]] || fail "'$*' did not refuse, or not in the words '$words'"
-    ! grep -q '^E: ' <<<"$said" || [ "$status" -ne 0 ] || fail "'$*' said an error, yet ended with status 0"
+    ! grep -qE '^(E|Error): ' <<<"$said" || failing=yes
+    [ "$failing" = no ] || [ "$status" -ne 0 ] || fail "'$*' refused, yet ended with status 0"
 }
 
 # one_byte_changed FILE: the byte in the middle of FILE, changed in place.
