@@ -4,9 +4,11 @@
 # (scripts/cross-builds.sh): 64-bit and 32-bit ARM (arm64, armhf) everywhere,
 # and 64-bit RISC-V (riscv64) from Debian 13 on, with Debian's cross
 # compilers and each architecture's libraries through multiarch, and packages
-# each as a .deb. Leaves in build-ARCHITECTURE/ (build-arm64/, …):
-# hello-world, the package hello-world_<version>-1_<arch>.deb, and the fault
-# libraries that the tests preload into the program. Says which
+# each from the Debian source package with dpkg-buildpackage --host-arch
+# (scripts/debian-packages.sh). Leaves in build-ARCHITECTURE/ (build-arm64/,
+# …): hello-world and the fault libraries that the tests preload into it,
+# and in packages/ the source package, hello-world_<version>-1+debN_<arch>.deb,
+# its -dbgsym package and the build's log. Says which
 # architectures this release leaves out, and why.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,7 +27,8 @@ for arch in "${cross_architectures[@]}"; do
     echo "== hello-world for $arch"
     quietly "configuring the $arch build" cmake --preset "$arch"
     cmake --build --preset "$arch" --parallel "$jobs"
-    (cd "build-$arch" && quietly "packaging for $arch" cpack -G DEB -B "$root/build-$arch/packages")
-    rm -rf "build-$arch/packages/_CPack_Packages"
+    # The packages come from the source package, by Debian's cross-building.
+    rm -rf "build-$arch/packages"
+    quietly "packaging for $arch" "$root/scripts/debian-packages.sh" --host-arch "$arch" "build-$arch/packages"
     ls -1 "build-$arch"/packages/*.deb | sed "s|^$root/|  |"
 done

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Makes the Debian source package of the project (debian/ over the source
-# archive as its .orig tarball) and builds from it, with dpkg-buildpackage,
+# archive, which leaves debian/ out, as its .orig tarball) and builds from it, with dpkg-buildpackage,
 # the binary packages for this machine's Debian release: the program's
 # package and its -dbgsym package, natively or, with --host-arch, by Debian's
 # cross-building. Everything lands in OUT:
@@ -66,19 +66,22 @@ export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%
 export LC_ALL=C.UTF-8 TZ=UTC
 
 # The .orig tarball: the release's source archive, under Debian's name for it.
-work="$root/build-debian"
+work="$out/work"
 if [ ! -f "$out/${name}_$source_version.dsc" ]; then
+    # The tracked files as they are: the last commit's, unless some changed.
+    snapshot=$(git -C "$root" stash create)
     if [ -n "$orig" ]; then
         cp "$orig" "$out/${name}_$upstream.orig.tar.gz"
     else
-        # The tracked files as they are: the last commit's, unless some changed.
-        snapshot=$(git -C "$root" stash create)
         git -C "$root" archive --format=tar.gz --prefix="$name-$upstream/" \
             -o "$out/${name}_$upstream.orig.tar.gz" "${snapshot:-HEAD}"
     fi
     echo "== The source package ${name}_$source_version, over ${name}_$upstream.orig.tar.gz"
-    rm -rf "$work/source" && mkdir -p "$work/source"
+    rm -rf "$work/source" && mkdir -p "$work/source/$name-$upstream/debian"
     tar -xzf "$out/${name}_$upstream.orig.tar.gz" -C "$work/source"
+    # The source archive leaves debian/ out (.gitattributes): it comes from
+    # the same commit.
+    git -C "$root" archive --format=tar "${snapshot:-HEAD}:debian" | tar -x -C "$work/source/$name-$upstream/debian"
     cp "$out/${name}_$upstream.orig.tar.gz" "$work/source/"
     (cd "$work/source" && quietly "making the source package" dpkg-source --build "$name-$upstream")
     cp "$work/source/${name}_$source_version.dsc" "$work/source/${name}_$source_version.debian.tar.xz" "$out/"

@@ -33,8 +33,8 @@ test_packages=(
     pkg-config libglib2.0-dev           # GIO, to ask GNOME Shell what it sees
     valgrind clang-tidy cppcheck        # memcheck, callgrind and static analysis
     desktop-file-utils man-db           # desktop entry and manual page checks
-    dpkg-dev file                       # building the .deb (dpkg-shlibdeps)
-    lintian appstream                   # package and software-centre metadata checks
+    dpkg-dev debhelper                  # the Debian packages, from the source package (debian/)
+    lintian blhc appstream              # package, build log and software-centre metadata checks
     devscripts                          # hardening-check, on the packaged program
     diffoscope-minimal                  # shows how two builds of a release differ, should they
     mmdebstrap                          # fresh Debian systems, for the README's routes as a newcomer meets them
@@ -46,7 +46,7 @@ test_packages=(
 core_test_packages=(
     libgtest-dev libgmock-dev openbox wmctrl i3-wm fonts-dejavu-core
     pkg-config libglib2.0-dev valgrind clang-tidy cppcheck
-    desktop-file-utils man-db dpkg-dev file lintian appstream devscripts
+    desktop-file-utils man-db dpkg-dev debhelper lintian blhc appstream devscripts
 )
 
 windows_packages=(
@@ -60,7 +60,8 @@ windows_packages=(
 # so installing them may bring this machine's up to date). Which processors
 # this release has: scripts/cross-builds.sh.
 cross_packages=(
-    cmake make dpkg-dev file            # toolchain, and dpkg-shlibdeps with the file tool CPack runs before it
+    cmake make                          # toolchain
+    dpkg-dev debhelper                  # the packages, by Debian's cross-building (dpkg-buildpackage --host-arch)
     librsvg2-bin icoutils               # the icon, for the packages and the window
 )
 cross_test_packages=(
@@ -73,7 +74,7 @@ for architecture in "${cross_architectures[@]}"; do
 done
 release_packages=(
     git                                 # the source archive, and the commit's time
-    dpkg-dev file                       # building the .deb (dpkg-shlibdeps)
+    dpkg-dev debhelper                  # the source package and the binary packages built from it
     apt-utils gnupg gpgv                # the apt repository (apt-ftparchive), its signatures and their check
 )
 # Closure Compiler, which minifies the page's JavaScript, comes from npm
@@ -162,6 +163,40 @@ apt_install() {
 }
 
 apt_install "${wanted[@]}"
+
+# What debian/control's Build-Depends name for each architecture the
+# packages are built for, as apt-get build-dep picks it (-a: by Debian's
+# cross-building, with the other architecture's libraries through
+# multiarch), where dpkg-checkbuilddeps finds some missing.
+build_dep() {
+    local architecture=$1 options=()
+    [ "$architecture" = "$native" ] || options=(-a "$architecture")
+    dpkg-checkbuilddeps "${options[@]}" "$source_root/debian/control" >/dev/null 2>&1 && return 0
+    echo "Installing the build dependencies of the Debian package for $architecture"
+    export DEBIAN_FRONTEND=noninteractive
+    exec 9</etc/apt/sources.list.d
+    flock 9
+    if [ "$(id -u)" -eq 0 ]; then
+        quietly "installing the build dependencies for $architecture" \
+            apt-get build-dep -y "${options[@]}" "$source_root"
+    elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+        quietly "installing the build dependencies for $architecture" \
+            sudo DEBIAN_FRONTEND=noninteractive apt-get build-dep -y "${options[@]}" "$source_root"
+    else
+        echo "The Debian package's build dependencies for $architecture are missing; as root, run:" >&2
+        echo "  apt-get build-dep -y ${options[*]} $source_root" >&2
+        exit 1
+    fi
+    exec 9<&-
+}
+source_root=$(cd "$(dirname "$0")/.." && pwd)
+case "$1" in
+    release|test|core-test) build_dep "$native" ;;
+esac
+case "$1" in
+    cross|release|test|core-test)
+        for architecture in "${cross_architectures[@]}"; do build_dep "$architecture"; done ;;
+esac
 
 # What comes from npm, as a folder's lock file pins it, installed into that
 # folder's node_modules: again only when the lock file changed since.

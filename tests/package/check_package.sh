@@ -1,18 +1,36 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the .deb from the build tree, unpacks it into a scratch root and
-# checks what a Debian user gets: a package lintian finds nothing in, the
-# control fields, the files, a valid desktop entry naming an icon at every
-# size, valid software-centre metadata, a manual page that renders without
-# warnings, and a binary that shows the right picture on a real X server.
-# Also checks the Windows icon gathered beside it.
-#   check_package.sh BUILD_DIR DISPLAY_TESTS VERSION
+# Checks the Debian packages that dpkg-buildpackage built from the source
+# package (scripts/debian-packages.sh) as a Debian user gets them: packages
+# lintian finds nothing in that has no override with its reason, a build log
+# in which blhc finds every hardening flag, the control fields, the files, a
+# -dbgsym package with the program's debugging symbols, a copyright that
+# states LICENSE, a valid desktop entry naming an icon at every size, valid
+# software-centre metadata, a manual page that renders without warnings, a
+# binary that hardening-check finds hardened, and that shows the right
+# picture on a real X server.
+# Also checks the Windows icon gathered beside the native build.
+#   check_package.sh [--build] [--windows-icon ICO] PACKAGES ARCHITECTURE DISPLAY_TESTS VERSION
+#     --build       first build the source package and this machine's binary
+#                   packages into PACKAGES (scripts/debian-packages.sh)
+#     --windows-icon ICO  the .ico the build gathered, which must hold every size
+#     PACKAGES      the folder with the .dsc, the .deb files and the build log
+#     ARCHITECTURE  the packages' Debian architecture
+# With the source package (the native case), lints that too.
 set -Eeuo pipefail
 # A step that fails where no check expects it still says which it was.
 trap 'echo "FAIL: ${0##*/}, line $LINENO: \"$BASH_COMMAND\" failed (status $?)" >&2' ERR
-build=$1
-display_tests=$2
-version=$3
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+build=no windows_icon=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --build) build=yes; shift ;;
+        --windows-icon) [ $# -ge 2 ] || break; windows_icon=$2; shift 2 ;;
+        *) break ;;
+    esac
+done
+[ $# -eq 4 ] || { echo "usage: $0 [--build] [--windows-icon ICO] PACKAGES ARCHITECTURE DISPLAY_TESTS VERSION" >&2; exit 2; }
+packages=$1 architecture=$2 display_tests=$3 version=$4
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -27,41 +45,51 @@ check() {
     return "$status"
 }
 
-(cd "$build" && cpack -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1) ||
-    { cat "$scratch/cpack.log" >&2; fail "cpack could not build the package"; }
-debs=("$scratch"/out/*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb, found: ${debs[*]}"
-deb=${debs[0]}
-echo "built $(basename "$deb")"
+if [ "$build" = yes ]; then
+    rm -rf "$packages"
+    "$source_dir/scripts/debian-packages.sh" "$packages" >"$scratch/build.log" 2>&1 ||
+        { cat "$scratch/build.log" >&2; fail "the packages could not be built"; }
+fi
+release=$(. /etc/os-release && echo "${VERSION_ID:-}")
+shopt -s nullglob
+dsc=("$packages"/hello-world_*.dsc)
+[ ${#dsc[@]} -eq 1 ] || fail "expected one source package in $packages, found: ${dsc[*]}"
+source_version=$(sed -n 's/^Version: //p' "${dsc[0]}")
+[ "${source_version%-*}" = "$version" ] || fail "the source package's version is $source_version, the project's is $version"
+binary_version=$source_version+deb$release
+deb="$packages/hello-world_${binary_version}_$architecture.deb"
+dbgsym="$packages/hello-world-dbgsym_${binary_version}_$architecture.deb"
+log="$packages/hello-world_${binary_version}_$architecture.build"
+for file in "$deb" "$dbgsym" "$log"; do
+    [ -f "$file" ] || fail "no $(basename "$file") in $packages: $(cd "$packages" && echo *)"
+done
+echo "built from ${dsc[0]##*/}: ${deb##*/}, ${dbgsym##*/}"
 
-field() { dpkg-deb -f "$deb" "$1"; }
-[ "$(field Package)" = hello-world ] || fail "Package is '$(field Package)'"
-[ "$(field Version)" = "$version-1" ] || fail "Version is '$(field Version)', the project's is $version"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
-[ -n "$(field Description)" ] || fail "no Description"
-architecture=$(field Architecture)
-depends=$(field Depends)
+field() { dpkg-deb -f "$1" "$2"; }
+[ "$(field "$deb" Package)" = hello-world ] || fail "Package is '$(field "$deb" Package)'"
+[ "$(field "$deb" Architecture)" = "$architecture" ] || fail "Architecture is '$(field "$deb" Architecture)'"
+[ "$(field "$deb" Source)" = "hello-world ($source_version)" ] ||
+    fail "Source is '$(field "$deb" Source)', not the source package hello-world ($source_version)"
+[ -n "$(field "$deb" Maintainer)" ] || fail "no Maintainer"
+[ -n "$(field "$deb" Description)" ] || fail "no Description"
+depends=$(field "$deb" Depends)
 for library in libglut3.12 libopengl0 libglx0 libc6; do
     grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
-echo "Depends: $depends"
+echo "Version: $binary_version; Depends: $depends"
+[ "$(field "$dbgsym" Depends)" = "hello-world (= $binary_version)" ] ||
+    fail "the -dbgsym package depends on '$(field "$dbgsym" Depends)'"
 
-# Every error and warning tag fails, and so does any hardening tag, even
-# an informational one; pedantic ones are shown. One informational tag is
-# the exception: hardening-no-fortify-functions says only that the binary
-# calls no fortified libc function, as where the compiler has proven every
-# call's bounds itself (the copy of the host name into an array of its own
-# size); that the program is built with _FORTIFY_SOURCE is checked below,
-# against dpkg-buildflags. lintian leaves a database file behind in its
-# temporary folder, so that folder is the scratch one.
-mkdir "$scratch/tmp"
-TMPDIR="$scratch/tmp" lintian --pedantic --display-info "$deb" >"$scratch/lintian.log" 2>&1 || true
-sed -e '/^running with root privileges/d' -e 's/^/lintian: /' "$scratch/lintian.log"
-! grep -qE '^[EW]: ' "$scratch/lintian.log" || fail "lintian reports errors or warnings"
-! grep -E '^[EWIP]: .*(hardening-|binary-has-unneeded-section)' "$scratch/lintian.log" |
-    grep -qvE '^I: [^ ]+: hardening-no-fortify-functions ' ||
-    fail "lintian finds the binary built or stripped without Debian's hardening"
-echo "lintian: no error, no warning, no hardening tag but that no libc call needed fortifying"
+# lintian, as Debian's archive runs it and pedantic, on the binary packages,
+# and on the source package in the native case.
+lint=("$deb" "$dbgsym")
+[ "$architecture" != "$(dpkg --print-architecture)" ] || lint=("${dsc[0]}" "${lint[@]}")
+"$source_dir/tests/debian/lint.sh" "${lint[@]}" || fail "lintian finds tags that no override justifies"
+
+# Every compile and link line of the build has Debian's hardening flags for
+# the architecture.
+check blhc blhc --all --arch="$architecture" "$log" || fail "blhc finds lines of the build without hardening"
+echo "blhc: every compile and link line of ${log##*/} has the hardening flags for $architecture"
 
 root="$scratch/root"
 id=io.github.hello_world_gl.HelloWorld
@@ -70,7 +98,7 @@ sizes=(16 24 32 48 64 128 256)
 expected=(usr/bin/hello-world "usr/share/applications/$id.desktop" "usr/share/metainfo/$id.metainfo.xml"
     "usr/share/icons/hicolor/scalable/apps/$id.svg" usr/share/man/man1/hello-world.1.gz
     usr/share/doc/hello-world/copyright usr/share/doc/hello-world/changelog.Debian.gz
-    usr/share/lintian/overrides/hello-world)
+    "usr/share/doc/hello-world/changelog.Debian.$architecture.gz" usr/share/lintian/overrides/hello-world)
 for size in "${sizes[@]}"; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
@@ -86,35 +114,27 @@ check appstreamcli appstreamcli validate --no-net "$root/usr/share/metainfo/$id.
     fail "the AppStream metadata does not validate"
 grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/$id.metainfo.xml" ||
     fail "the AppStream metadata lacks a release entry for $version"
-zcat "$root/usr/share/doc/hello-world/changelog.Debian.gz" | head -1 | grep -q "^hello-world ($version-1) " ||
-    fail "the changelog's first entry is not for $version-1"
+# The changelog: the source's entries, and this release's binary-only one.
+zcat "$root/usr/share/doc/hello-world/changelog.Debian.gz" | head -1 | grep -q "^hello-world ($source_version) " ||
+    fail "the changelog's first entry is not for $source_version"
+zcat "$root/usr/share/doc/hello-world/changelog.Debian.$architecture.gz" | head -1 |
+    grep -q "^hello-world ($binary_version) .*binary-only=yes" ||
+    fail "the binary-only changelog entry is not for $binary_version"
+# The copyright states the licence as LICENSE words it.
+stated=$(awk '/^License: Expat$/ && seen++ { inside = 1; next } inside && !/^ / { exit } inside { sub(/^ /, ""); if ($0 == ".") $0 = ""; print }' \
+    "$root/usr/share/doc/hello-world/copyright")
+licence=$(sed -n '/^Permission is hereby granted/,$p' "$source_dir/LICENSE")
+[ "$stated" = "$licence" ] || fail "the copyright's Expat licence is not LICENSE's: $(diff <(echo "$licence") <(echo "$stated") | tr '\n' ' ')"
+holder=$(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")
+grep -qx "Copyright: $holder" "$root/usr/share/doc/hello-world/copyright" ||
+    fail "the copyright names another holder than LICENSE's $holder"
 
-# Built as this release's Debian builds its packages for the package's
-# processor: every hardening flag that the machine's dpkg-buildflags gives
-# that architecture is in the program's compile and link commands.
-source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
-link_command=$(cat "$build/src/CMakeFiles/hello-world.dir/link.txt")
-compile_commands=$(grep -F "\"command\": " "$build/compile_commands.json" | grep -F -- " -c $source_dir/src/" || true)
-[ -n "$compile_commands" ] || fail "$build/compile_commands.json holds no compile command for $source_dir/src"
-debian_flags=$(for variable in CPPFLAGS CXXFLAGS LDFLAGS; do
-        env -i PATH="$PATH" DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_HOST_ARCH="$architecture" \
-            dpkg-buildflags --get "$variable"
-    done | tr ' ' '\n' |
-    grep -E '^(-fstack-protector.*|-fstack-clash-protection|-fcf-protection.*|-mbranch-protection=.*|-D_FORTIFY_SOURCE=.*|-Wformat|-Werror=format-security|-Wl,-z,(relro|now))$' |
-    sort -u)
-missing=()
-for flag in $debian_flags; do
-    if [[ $flag == -Wl,* ]]; then
-        [[ " $link_command " == *" $flag "* ]] || missing+=("$flag (linking)")
-    else
-        while read -r command; do
-            [[ " ${command%\",} " == *" $flag "* ]] || { missing+=("$flag"); break; }
-        done <<<"$compile_commands"
-    fi
-done
-[ ${#missing[@]} -eq 0 ] ||
-    fail "the program was built without hardening that dpkg-buildflags gives $architecture: ${missing[*]}"
-echo "built with each hardening flag that dpkg-buildflags gives $architecture:" $debian_flags
+# The debugging symbols of the program, where a debugger looks for them.
+build_id=$(readelf -n "$root/usr/bin/hello-world" | sed -n 's/^ *Build ID: //p')
+[ -n "$build_id" ] || fail "the program has no build id"
+dpkg-deb -c "$dbgsym" | grep -q " \./usr/lib/debug/\.build-id/${build_id:0:2}/${build_id:2}\.debug$" ||
+    fail "the -dbgsym package lacks usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug"
+echo "the -dbgsym package holds the symbols of build id $build_id"
 
 # The binary, as hardening-check reads it: PIE, stack protector, read-only
 # relocations with immediate binding. Fortify is not required: where every
@@ -135,6 +155,13 @@ case "$architecture" in
     arm64) applies="Branch Protection" ;;
     *) applies="" ;;
 esac
+# The architecture's compiler and objdump, which built and read the program.
+triplet=$(dpkg-architecture -a "$architecture" -qDEB_HOST_GNU_TYPE 2>/dev/null)
+if [ "$architecture" = "$(dpkg --print-architecture)" ]; then
+    compiler=g++ objdump=objdump
+else
+    compiler=$triplet-g++ objdump=$triplet-objdump
+fi
 for protection in "Control flow integrity" "Branch Protection"; do
     knows=false
     ! grep -qE -- "${option[$protection]}\b" <<<"$help" || knows=true
@@ -152,8 +179,6 @@ for protection in "Control flow integrity" "Branch Protection"; do
     # every program: one unmarked leaves no program marked, whatever it was
     # built with. The program's own code then shows the protection in its
     # instructions, beyond those that the start files bring.
-    compiler=${link_command%% *}
-    objdump=$(sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' "$build/CMakeCache.txt")
     pattern="\s(${instructions[$protection]})\b"
     unmarked=() brought=0
     for start in Scrt1.o crti.o crtn.o crtbeginS.o crtendS.o; do
@@ -178,7 +203,7 @@ done
 check hardening-check hardening-check "${hardening[@]}" "$program" ||
     fail "the packaged program lacks hardening"
 
-desktop-file-validate "$root/usr/share/applications/$id.desktop" ||
+check desktop-file-validate desktop-file-validate "$root/usr/share/applications/$id.desktop" ||
     fail "the desktop entry does not validate"
 warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/hello-world.1.gz" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
@@ -188,7 +213,8 @@ MANWIDTH=80 man -l "$root/usr/share/man/man1/hello-world.1.gz" 2>/dev/null | gre
 HELLO_WORLD_PROGRAM_UNDER_TEST="$root/usr/bin/hello-world" "$display_tests" \
     --gtest_filter='Desktops/OnEveryDesktop.IsTitledHelloWorldAtGlutsDefaultSizeOrItsTileAndSingleBuffered/Xvfb:Desktops/OnEveryDesktop.ClosesThroughTheWindowManagersDeleteRequest/Xvfb' ||
     fail "the unpacked program does not show the right picture"
-windows_icon="$build/packaging/hello-world.ico"
-[ "$(icotool --list "$windows_icon" | grep -c -- '--icon')" -eq ${#sizes[@]} ] ||
-    fail "the Windows icon does not hold the ${#sizes[@]} sizes"
+if [ -n "$windows_icon" ]; then
+    [ "$(icotool --list "$windows_icon" | grep -c -- '--icon')" -eq ${#sizes[@]} ] ||
+        fail "the Windows icon does not hold the ${#sizes[@]} sizes"
+fi
 echo "package ok"
