@@ -146,7 +146,7 @@ if [ -n "$key" ]; then
         gpgv --keyring "$dist/apt/hello-world.gpg" "$dist/SHA256SUMS.asc" "$dist/SHA256SUMS"
 else
     echo "NOT SIGNED: no release key was given (--key, --gnupghome): SHA256SUMS has no SHA256SUMS.asc,"
-    echo "and the apt repository no InRelease, Release.gpg or keyring."
+    echo "nor the apt repository its InRelease, Release.gpg and keyring; all else is made."
 fi
 # ---
 echo "Released in ${dist#"$root/"}/ (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH)${key:+, signed by $key}:"
