@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Makes a release of the checked-out commit in dist/: the source archive, the
-# Debian packages (amd64, arm64, armhf, and riscv64 from Debian 13 on), the
-# Windows zip and installer, the web page's zip, and SHA256SUMS over them.
+# Debian source package over it (the same archive as its .orig tarball) and
+# the binary packages built from that with dpkg-buildpackage, each with its
+# -dbgsym package (amd64, arm64, armhf, and riscv64 from Debian 13 on, by
+# Debian's cross-building), the Windows zip and installer, the web page's
+# zip, and SHA256SUMS over them.
 # Every file is the same, byte for byte, whoever builds the same commit,
 # wherever and whenever: times come from the commit (SOURCE_DATE_EPOCH),
 # build paths are mapped away, and file modes do not follow the umask.
-# The packages are built for this machine's Debian release, and state its
-# libraries; --debian makes the release for the other one instead, in a
-# fresh system of that release (scripts/in-fresh-debian.sh).
+# The binary packages are built for this machine's Debian release, state its
+# libraries and carry its version (1.0.0-1+deb12, 1.0.0-1+deb13: see
+# scripts/debian-packages.sh); --debian makes the release for the other one
+# instead, in a fresh system of that release (scripts/in-fresh-debian.sh).
 # dist/apt/ is the release's apt repository (scripts/apt-repository.sh),
 # which holds the other release's packages too when given its release.
 #   release.sh [--allow-dirty] [--debian 12|13] [--key KEY] [--gnupghome DIR] [--other-release DIR]
@@ -98,22 +102,23 @@ echo "== Source archive of $(git -C "$root" rev-parse --short HEAD)"
 git -C "$root" archive --format=tar.gz --prefix="hello-world-$version/" \
     -o "$dist/hello-world-$version.tar.gz" HEAD
 
-echo "== Debian package"
-build="$root/build-release"
-quietly "configuring the package build" cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBUILD_TESTING=OFF -DHELLO_WORLD_WARNINGS_AS_ERRORS=ON
-quietly "building the package's program" cmake --build "$build" --parallel "$jobs"
-(cd "$build" && quietly "packaging" cpack -G DEB -B "$build/packages")
-cp "$build"/packages/*.deb "$dist/"
-
-echo "== Debian packages for other processors: ${cross_architectures[*]}"
+echo "== The Debian source package, and its packages for $(dpkg --print-architecture) ${cross_architectures[*]}"
 for left_out in "${cross_left_out[@]}"; do
     echo "not released: $left_out"
 done
-quietly "the cross builds" "$root/scripts/build-cross.sh"
+# The source archive is the .orig tarball, under Debian's name for it;
+# every binary package is built from the source package with
+# dpkg-buildpackage, the other processors' by Debian's cross-building.
+debian="$root/build-release/debian"
+rm -rf "$debian"
+quietly "the Debian packages for $(dpkg --print-architecture)" \
+    "$root/scripts/debian-packages.sh" --orig "$dist/hello-world-$version.tar.gz" "$debian"
 for arch in "${cross_architectures[@]}"; do
-    cp "$root/build-$arch"/packages/*.deb "$dist/"
+    quietly "the Debian packages for $arch" \
+        "$root/scripts/debian-packages.sh" --host-arch "$arch" "$debian"
 done
+cp "$debian"/hello-world_*.orig.tar.gz "$debian"/hello-world_*.dsc "$debian"/hello-world_*.debian.tar.xz \
+    "$debian"/*.deb "$dist/"
 
 echo "== Windows zip and installer"
 quietly "the Windows build" "$root/scripts/build-windows.sh"
@@ -125,9 +130,10 @@ cp "$root/build-web/hello-world-$version-web.zip" "$dist/"
 
 # --- The apt repository and the signatures (scripts/apt-repository.sh) ---
 echo "== The apt repository, in apt/"
-releases=("$debian:$dist")
+# This machine's release, and the other, where its packages are given.
+releases=("$here:$dist")
 if [ -n "$other_release" ]; then
-    releases+=("$((debian == 12 ? 13 : 12)):$other_release")
+    releases+=("$((here == 12 ? 13 : 12)):$other_release")
 fi
 "$root/scripts/apt-repository.sh" ${key:+--key "$key"} "$dist/apt" "${releases[@]}" | sed 's/^/  /'
 # The other release's packages are the release's too.

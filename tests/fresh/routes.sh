@@ -66,9 +66,9 @@ by_hand() {
                 [ -x /usr/local/bin/hello-world ] || fail "the install left no /usr/local/bin/hello-world"
                 ls /usr/local/share/applications/*.desktop >/dev/null || fail "the install left no menu entry"
                 ends_without_a_display /usr/local/bin/hello-world ;;
-            *"apt install ./build/"*)
+            *"apt install ../hello-world_"*)
                 depends=$(dpkg-query -W -f='${Depends}' hello-world)
-                echo "Depends: $depends"
+                echo "Version: $(dpkg-query -W -f='${Version}' hello-world); Depends: $depends"
                 [[ "$depends" == *libglut* && "$depends" == *libc6* ]] ||
                     fail "the package states no real dependencies: '$depends'"
                 ends_without_a_display /usr/bin/hello-world ;;

@@ -132,7 +132,8 @@ grep -qx "Copyright: $holder" "$root/usr/share/doc/hello-world/copyright" ||
 # The debugging symbols of the program, where a debugger looks for them.
 build_id=$(readelf -n "$root/usr/bin/hello-world" | sed -n 's/^ *Build ID: //p')
 [ -n "$build_id" ] || fail "the program has no build id"
-dpkg-deb -c "$dbgsym" | grep -q " \./usr/lib/debug/\.build-id/${build_id:0:2}/${build_id:2}\.debug$" ||
+dpkg-deb -c "$dbgsym" >"$scratch/dbgsym.list"
+grep -q " \./usr/lib/debug/\.build-id/${build_id:0:2}/${build_id:2}\.debug$" "$scratch/dbgsym.list" ||
     fail "the -dbgsym package lacks usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug"
 echo "the -dbgsym package holds the symbols of build id $build_id"
 
