@@ -112,14 +112,14 @@ as_a_user() {
 }
 
 # The release's apt repository, as a person adds it and installs from it:
-# the packages built once, as the release builds them, and their repository made by
-# scripts/apt-repository.sh, signed with a key made for the test, served
-# over HTTP on 127.0.0.1 from where the README's commands take it. Then a
-# newer version published there is taken by apt upgrade, and apt refuses a
-# repository signed by another key and one whose package was changed by one
-# byte, installing nothing.
+# the packages built once, as the release builds them, and their repository
+# made by scripts/apt-repository.sh, signed with a key made for the test,
+# served over HTTP on 127.0.0.1 from where the README's commands take it.
+# Then a newer version published there is taken by apt upgrade, and apt
+# refuses a repository signed by another key and one whose package was
+# changed by one byte, installing nothing.
 from_the_repository() {
-    local codename release version newer other_key key port line started=$SECONDS
+    local codename release version newer other_key key port line policy started=$SECONDS
     local site=/srv/site packages=/srv/packages
     local address=https://hello-world-gl.github.io/hello-world/apt
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
@@ -146,6 +146,12 @@ from_the_repository() {
     other_key=$(ephemeral_key "someone else (test) <someone@else.invalid>")
     echo "the release's key: $key; another: $other_key"
 
+    echo "== The release's .sources names the README's address"
+    quietly "making the repository as released" scripts/apt-repository.sh /srv/as-released "$release:$packages"
+    grep -qx "URIs: $address" "/srv/as-released/hello-world-$codename.sources" ||
+        fail "the release's hello-world-$codename.sources does not name $address: $(cat "/srv/as-released/hello-world-$codename.sources")"
+    cat "/srv/as-released/hello-world-$codename.sources"
+
     echo "== The repository, served on 127.0.0.1"
     mkdir -p "$site"
     exec {served}< <(exec python3 -u -m http.server --bind 127.0.0.1 --directory "$site" 0 2>/srv/http.log)
@@ -167,8 +173,9 @@ from_the_repository() {
         as_written "${line//$address/http://127.0.0.1:$port/apt}"
     done
     installed_is "$version"
-    apt-cache policy hello-world
-    apt-cache policy hello-world | grep -q "http://127.0.0.1:$port/apt $codename/main" ||
+    policy=$(apt-cache policy hello-world)
+    echo "$policy"
+    [[ "$policy" == *"http://127.0.0.1:$port/apt $codename/main"* ]] ||
         fail "hello-world was not installed from the repository"
     ends_without_a_display /usr/bin/hello-world
     (cd /out && "$checkout/build/hello-world-snapshot" --program /usr/bin/hello-world --output from-the-repository.png) ||
