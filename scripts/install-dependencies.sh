@@ -34,7 +34,7 @@ test_packages=(
     valgrind clang-tidy cppcheck        # memcheck, callgrind and static analysis
     desktop-file-utils man-db           # desktop entry and manual page checks
     dpkg-dev debhelper                  # the Debian packages, from the source package (debian/)
-    lintian blhc appstream              # package, build log and software-centre metadata checks
+    lintian blhc appstream file         # package, build log, software-centre metadata and icon checks
     devscripts                          # hardening-check, on the packaged program
     diffoscope-minimal                  # shows how two builds of a release differ, should they
     mmdebstrap                          # fresh Debian systems, for the README's routes as a newcomer meets them
@@ -46,7 +46,7 @@ test_packages=(
 core_test_packages=(
     libgtest-dev libgmock-dev openbox wmctrl i3-wm fonts-dejavu-core
     pkg-config libglib2.0-dev valgrind clang-tidy cppcheck
-    desktop-file-utils man-db dpkg-dev debhelper lintian blhc appstream devscripts
+    desktop-file-utils man-db dpkg-dev debhelper lintian blhc appstream file devscripts
 )
 
 windows_packages=(
@@ -171,8 +171,9 @@ apt_install "${wanted[@]}"
 build_dep() {
     local architecture=$1 options=()
     [ "$architecture" = "$native" ] || options=(-a "$architecture")
-    dpkg-checkbuilddeps "${options[@]}" "$source_root/debian/control" >/dev/null 2>&1 && return 0
-    echo "Installing the build dependencies of the Debian package for $architecture"
+    local unmet
+    unmet=$(dpkg-checkbuilddeps "${options[@]}" "$source_root/debian/control" 2>&1) && return 0
+    echo "Installing the build dependencies of the Debian package for $architecture (${unmet##*: })"
     export DEBIAN_FRONTEND=noninteractive
     exec 9</etc/apt/sources.list.d
     flock 9

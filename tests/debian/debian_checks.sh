@@ -9,7 +9,7 @@
 # output and ends with that status.
 #   debian_checks.sh run RELEASE SCRATCH RESULTS   makes the system and runs the checks
 #   debian_checks.sh verdict RESULTS CHECK         one check's output and status
-# run exits 77 (skipped) where no Debian system can be made: not root, or no mmdebstrap.
+# Both exit 77 (skipped) where no Debian system can be made: not root, or no mmdebstrap.
 set -euo pipefail
 source=$(cd "$(dirname "$0")/../.." && pwd)
 usage() { echo "usage: $0 run 12|13 SCRATCH RESULTS | verdict RESULTS CHECK" >&2; exit 2; }
@@ -18,16 +18,17 @@ case "${1:-}" in
     run)
         [ $# -eq 4 ] || usage
         release=$2 scratch=$3 results=$4
+        rm -rf "$results" && mkdir -p "$results" "$scratch"
         if [ "$(id -u)" -ne 0 ] || ! command -v mmdebstrap >/dev/null; then
-            echo "SKIPPED: making a fresh Debian system needs root and mmdebstrap"
+            echo "SKIPPED: making a fresh Debian system needs root and mmdebstrap" | tee "$results/skipped"
             exit 77
         fi
-        rm -rf "$results" && mkdir -p "$results" "$scratch"
         TMPDIR=$scratch "$source/scripts/in-fresh-debian.sh" --cache "$scratch/debs" --out "$results" \
             "$release" bash tests/debian/checks_inside.sh ;;
     verdict)
         [ $# -eq 3 ] || usage
         results=$2 check=$3
+        [ ! -f "$results/skipped" ] || { cat "$results/skipped"; exit 77; }
         [ -f "$results/$check.status" ] ||
             { echo "FAIL: no $check was run: the fresh system's checks did not get so far (see their own case)"; exit 1; }
         cat "$results/$check.log"

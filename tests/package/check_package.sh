@@ -77,6 +77,12 @@ for library in libglut3.12 libopengl0 libglx0 libc6; do
     grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 echo "Version: $binary_version; Depends: $depends"
+# As dpkg orders them: a checkout's own build, then Debian 12's, then 13's,
+# then the source's next revision.
+dpkg --compare-versions "$source_version" lt "${source_version}+deb12" &&
+    dpkg --compare-versions "${source_version}+deb12" lt "${source_version}+deb13" &&
+    dpkg --compare-versions "${source_version}+deb13" lt "${source_version%-*}-$((${source_version##*-} + 1))" ||
+    fail "dpkg does not order $source_version < ${source_version}+deb12 < ${source_version}+deb13 < the next revision"
 [ "$(field "$dbgsym" Depends)" = "hello-world (= $binary_version)" ] ||
     fail "the -dbgsym package depends on '$(field "$dbgsym" Depends)'"
 
