@@ -13,24 +13,39 @@
 # libraries and carry its version (1.0.0-1+deb12, 1.0.0-1+deb13: see
 # scripts/debian-packages.sh); --debian makes the release for the other one
 # instead, in a fresh system of that release (scripts/in-fresh-debian.sh).
-#   release.sh [--allow-dirty] [--debian 12|13]
+# dist/apt/ is the release's apt repository (scripts/apt-repository.sh),
+# which holds the other release's packages too when given its release.
+#   release.sh [--allow-dirty] [--debian 12|13] [--key KEY] [--gnupghome DIR] [--other-release DIR]
 #     --allow-dirty   a tree with uncommitted changes is refused unless this
 #                     is given; the source archive is always the commit's
 #     --debian N      the release for Debian N, which may be this machine's
+#     --key KEY       the release's OpenPGP key, an id or fingerprint of a
+#                     secret key in gpg's keyring, which signs the apt
+#                     repository and SHA256SUMS (SHA256SUMS.asc); without a
+#                     key (nor --gnupghome) the release is made unsigned
+#     --gnupghome DIR the keyring to take the key from (gpg's GNUPGHOME);
+#                     alone, its one secret key is the release's
+#     --other-release DIR  the other Debian release's dist/, made by
+#                     release.sh --debian N: its packages join this release's,
+#                     in dist/ and in the apt repository
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/steps.sh"
 . "$root/scripts/cross-builds.sh"
 jobs=$(nproc)
 
-usage() { echo "usage: $0 [--allow-dirty] [--debian 12|13]" >&2; exit 2; }
+usage() { echo "usage: $0 [--allow-dirty] [--debian 12|13] [--key KEY] [--gnupghome DIR] [--other-release DIR]" >&2; exit 2; }
 allow_dirty=no
+key="" gnupghome="" other_release=""
 here=$(. /etc/os-release && echo "${VERSION_ID:-}")
 debian=$here
 while [ $# -gt 0 ]; do
     case "$1" in
         --allow-dirty) allow_dirty=yes; shift ;;
         --debian) [ $# -ge 2 ] || usage; debian=$2; shift 2 ;;
+        --key) [ $# -ge 2 ] || usage; key=$2; shift 2 ;;
+        --gnupghome) [ $# -ge 2 ] || usage; gnupghome=$(realpath -- "$2"); shift 2 ;;
+        --other-release) [ $# -ge 2 ] || usage; other_release=$(realpath -- "$2"); shift 2 ;;
         *) usage ;;
     esac
 done
@@ -44,12 +59,33 @@ if [ "$allow_dirty" = no ] && [ -n "$(git -C "$root" status --porcelain)" ]; the
     exit 1
 fi
 
+# The release's key, found before anything is built.
+if [ -n "$gnupghome" ]; then
+    [ -d "$gnupghome" ] || { echo "$0: --gnupghome $gnupghome is not a folder" >&2; exit 2; }
+    export GNUPGHOME=$gnupghome
+fi
+if [ -n "$key$gnupghome" ]; then
+    command -v gpg >/dev/null || { echo "$0: gpg is missing (apt-get install gnupg), and the release is to be signed" >&2; exit 1; }
+    keys=$(gpg --batch --with-colons --list-secret-keys ${key:+-- "$key"} 2>&1 |
+        awk -F: '$1 == "sec" { primary = 1 } $1 == "fpr" && primary { print $10; primary = 0 }') || true
+    case "$(wc -w <<<"$keys")" in
+        1) key=$keys ;;
+        0) echo "$0: no secret key ${key:+'$key' }in gpg's keyring (${GNUPGHOME:-~/.gnupg}) to sign the release with" >&2; exit 1 ;;
+        *) echo "$0: several secret keys in ${GNUPGHOME:-~/.gnupg}${key:+ match '$key'}: name the release's with --key:" $keys >&2; exit 1 ;;
+    esac
+    [ "$debian" = "$here" ] || { echo "$0: the other release's packages are signed by the release made with them: make them with --debian $debian and no key, then pass their dist/ to --other-release" >&2; exit 2; }
+fi
+if [ -n "$other_release" ]; then
+    [ "$debian" = "$here" ] || { echo "$0: --other-release joins the other release's packages to this machine's release, not to --debian $debian's" >&2; exit 2; }
+    compgen -G "$other_release/*.deb" >/dev/null || { echo "$0: --other-release $other_release holds no .deb file" >&2; exit 2; }
+fi
+
 if [ "$debian" != "$here" ]; then
     # Another release's system gets a clone of the commit, and nothing else.
     [ "$allow_dirty" = no ] || { echo "$0: --debian $debian releases the commit alone: uncommitted changes cannot come along" >&2; exit 2; }
     rm -rf "$root/dist" && mkdir -p "$root/dist"
     echo "== The release for Debian $debian, made in a fresh Debian $debian system, into dist/"
-    exec "$root/scripts/in-fresh-debian.sh" --out "$root/dist" "$debian" sh -c 'scripts/release.sh && cp dist/* /out/'
+    exec "$root/scripts/in-fresh-debian.sh" --out "$root/dist" "$debian" sh -c 'scripts/release.sh && cp -R dist/. /out/'
 fi
 echo "== The release for $(. /etc/os-release && echo "$PRETTY_NAME"), into dist/"
 
@@ -92,6 +128,32 @@ echo "== Web page"
 quietly "the web build" "$root/scripts/build-web.sh"
 cp "$root/build-web/hello-world-$version-web.zip" "$dist/"
 
-(cd "$dist" && sha256sum -- * >SHA256SUMS)
-echo "Released in ${dist#"$root/"}/ (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH):"
+# --- The apt repository and the signatures (scripts/apt-repository.sh) ---
+echo "== The apt repository, in apt/"
+# This machine's release, and the other, where its packages are given.
+releases=("$here:$dist")
+if [ -n "$other_release" ]; then
+    releases+=("$((here == 12 ? 13 : 12)):$other_release")
+fi
+"$root/scripts/apt-repository.sh" ${key:+--key "$key"} "$dist/apt" "${releases[@]}" | sed 's/^/  /'
+# The other release's packages are the release's too.
+if [ -n "$other_release" ]; then
+    for deb in "$other_release"/*.deb; do
+        [ ! -e "$dist/${deb##*/}" ] || { echo "$0: both releases have a ${deb##*/}" >&2; exit 1; }
+        cp "$deb" "$dist/"
+    done
+fi
+(cd "$dist" && find . -maxdepth 1 -type f ! -name 'SHA256SUMS*' -printf '%f\n' | sort | xargs -d '\n' sha256sum -- >"$dist/SHA256SUMS.part")
+mv "$dist/SHA256SUMS.part" "$dist/SHA256SUMS"
+if [ -n "$key" ]; then
+    quietly "signing SHA256SUMS" gpg --batch --yes --digest-algo SHA512 --local-user "$key" \
+        --armor --detach-sign --output "$dist/SHA256SUMS.asc" "$dist/SHA256SUMS"
+    quietly "verifying SHA256SUMS.asc with the repository's keyring" \
+        gpgv --keyring "$dist/apt/hello-world.gpg" "$dist/SHA256SUMS.asc" "$dist/SHA256SUMS"
+else
+    echo "NOT SIGNED: no release key was given (--key, --gnupghome): SHA256SUMS has no SHA256SUMS.asc,"
+    echo "nor the apt repository its InRelease, Release.gpg and keyring; all else is made."
+fi
+# ---
+echo "Released in ${dist#"$root/"}/ (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH)${key:+, signed by $key}:"
 (cd "$dist" && cat SHA256SUMS | sed 's/^/  /')

@@ -11,12 +11,16 @@
 #                    by itself;
 #                    as-a-user: scripts/run.sh as a user without root, who
 #                    runs as root the apt-get line it prints, then runs it
-#                    again, with no display and with one
+#                    again, with no display and with one;
+#                    from-the-repository: the package built once, its signed
+#                    apt repository served on 127.0.0.1, added by the
+#                    README's commands, installed, upgraded, and refused
+#                    when signed by another key or a package changed
 #     PICTURE_CHECK  the suite's picture rule, for each saved picture
 #     SCRATCH        where the systems are made, and downloads are kept
 # Exits 77 (skipped) where no Debian system can be made: not root, or no mmdebstrap.
 set -euo pipefail
-[ $# -eq 4 ] || { echo "usage: $0 12|13 by-hand|as-a-user PICTURE_CHECK SCRATCH" >&2; exit 2; }
+[ $# -eq 4 ] || { echo "usage: $0 12|13 by-hand|as-a-user|from-the-repository PICTURE_CHECK SCRATCH" >&2; exit 2; }
 release=$1 route=$2 check=$3 scratch=$4
 source=$(cd "$(dirname "$0")/../.." && pwd)
 

@@ -12,12 +12,18 @@ echo 'APT::Get::Assume-Yes "true";' >/etc/apt/apt.conf.d/90newcomer-answers-yes
 
 fail() { echo "FAIL: $*"; exit 1; }
 
-# The commands of a README section: its indented lines, in order.
+# The commands of a README section (its subsections' too, but for one left
+# out): its indented lines, in order.
+#   readme_commands HEADING [SUBHEADING_LEFT_OUT]
 readme_commands() {
-    awk -v heading="$1" '
-        $0 == heading { inside = 1; next }
-        /^## / { inside = 0 }
-        inside && /^    [^ ]/ { sub(/^    /, ""); print }' "$checkout/README.md"
+    awk -v heading="$1" -v left_out="${2:-}" '
+        function level(line) { match(line, /^#+/); return RLENGTH }
+        /^#+ / {
+            if ($0 == heading) { inside = 1; depth = level($0); next }
+            if (inside && level($0) <= depth) inside = 0
+            skipping = $0 == left_out
+        }
+        inside && !skipping && /^    [^ ]/ { sub(/^    /, ""); print }' "$checkout/README.md"
 }
 
 # Runs one command line of the README as root, saying what it runs.
@@ -51,7 +57,7 @@ by_hand() {
     done
 
     echo "== Installing"
-    mapfile -t commands < <(readme_commands "## Installing")
+    mapfile -t commands < <(readme_commands "## Installing" "### From the project's apt repository")
     [ ${#commands[@]} -ge 5 ] || fail "the README's \"Installing\" has no commands"
     for line in "${commands[@]}"; do
         as_written "$line"
@@ -105,8 +111,201 @@ as_a_user() {
         fail "scripts/run.sh on a desktop ended with status $?"
 }
 
+# The release's apt repository, as a person adds it and installs from it:
+# the packages built once, as the release builds them, and their repository
+# made by scripts/apt-repository.sh, signed with a key made for the test,
+# served over HTTP on 127.0.0.1 from where the README's commands take it.
+# Then a newer version published there is taken by apt upgrade, and apt
+# refuses a repository signed by another key and one whose package was
+# changed by one byte, installing nothing.
+from_the_repository() {
+    local codename release version newer other_key key port line policy started=$SECONDS
+    local site=/srv/site packages=/srv/packages
+    local address=https://hello-world-gl.github.io/hello-world/apt
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    release=$(. /etc/os-release && echo "$VERSION_ID")
+    . "$checkout/scripts/steps.sh"
+    apt-get update -qq
+
+    echo "== The release's packages, built once from the source package as the release builds them, and the snapshot tool for the picture"
+    # The test's own tools: the key and the repository's index (gnupg, gpgv,
+    # apt-utils), the web server (python3).
+    quietly "installing the test's tools" apt-get install -qq --no-install-recommends gnupg gpgv apt-utils python3
+    quietly "installing the build dependencies" apt-get build-dep -qq ./
+    quietly "building the packages" scripts/debian-packages.sh "$packages"
+    quietly "installing the snapshot tool's packages" scripts/install-dependencies.sh run
+    quietly "configuring the snapshot tool" cmake -S . -B build -DHELLO_WORLD_SNAPSHOT=ON
+    quietly "building the snapshot tool" cmake --build build --parallel --target hello-world-snapshot
+    version=$(dpkg-deb --field "$packages"/hello-world_*.deb Version)
+    echo "built: $(cd "$packages" && echo *.deb) (in $((SECONDS - started)) s)"
+
+    echo "== The release's key, made for the test, and another"
+    export GNUPGHOME
+    GNUPGHOME=$(mktemp -d)
+    key=$(ephemeral_key "hello-world release (test) <release@hello-world.invalid>")
+    other_key=$(ephemeral_key "someone else (test) <someone@else.invalid>")
+    echo "the release's key: $key; another: $other_key"
+
+    echo "== The release's .sources names the README's address"
+    quietly "making the repository as released" scripts/apt-repository.sh /srv/as-released "$release:$packages"
+    grep -qx "URIs: $address" "/srv/as-released/hello-world-$codename.sources" ||
+        fail "the release's hello-world-$codename.sources does not name $address: $(cat "/srv/as-released/hello-world-$codename.sources")"
+    cat "/srv/as-released/hello-world-$codename.sources"
+
+    echo "== The repository, served on 127.0.0.1"
+    mkdir -p "$site"
+    exec {served}< <(exec python3 -u -m http.server --bind 127.0.0.1 --directory "$site" 0 2>/srv/http.log)
+    server=$!
+    trap 'kill "$server" 2>/dev/null || true' EXIT
+    read -r -u "$served" line || fail "the web server did not start: $(cat /srv/http.log)"
+    echo "$line"
+    [[ "$line" =~ port\ ([0-9]+) ]] || fail "the web server did not say its port: $line"
+    port=${BASH_REMATCH[1]}
+    publish "$key" "$release:$packages"
+    find "$site/apt" -type f | sort | sed "s|^$site/||"
+
+    echo "== The README's commands, the project's address being http://127.0.0.1:$port/apt"
+    mapfile -t commands < <(readme_commands "### From the project's apt repository")
+    [ ${#commands[@]} -ge 4 ] || fail "the README's repository route has no commands"
+    for line in "${commands[@]}"; do
+        [[ "$line" != *https://* ]] || [[ "$line" == *"$address"* ]] ||
+            fail "the README's line takes the repository from elsewhere than $address: $line"
+        as_written "${line//$address/http://127.0.0.1:$port/apt}"
+    done
+    installed_is "$version"
+    policy=$(apt-cache policy hello-world)
+    echo "$policy"
+    [[ "$policy" == *"http://127.0.0.1:$port/apt $codename/main"* ]] ||
+        fail "hello-world was not installed from the repository"
+    ends_without_a_display /usr/bin/hello-world
+    (cd /out && "$checkout/build/hello-world-snapshot" --program /usr/bin/hello-world --output from-the-repository.png) ||
+        fail "the installed program's picture: status $?"
+
+    echo "== A newer version, published into the same repository, taken by apt upgrade"
+    newer=$(next_revision "$version")
+    repacked "$version" "$newer"
+    publish "$key" "$release:$packages"
+    echo "\$ apt update && apt upgrade"
+    apt update || fail "apt update after the newer version was published: status $?"
+    apt upgrade || fail "apt upgrade to $newer: status $?"
+    installed_is "$newer"
+    (cd /out && "$checkout/build/hello-world-snapshot" --program /usr/bin/hello-world --output after-apt-upgrade.png) ||
+        fail "the upgraded program's picture: status $?"
+
+    # A repository signed by another key is refused whether apt knew it
+    # before (it keeps the lists it had, and warns) or meets it new (it
+    # fails): either way apt names the key it has no public key for.
+    echo "== Refused: the repository signed by another key"
+    version=$newer
+    newer=$(next_revision "$version")
+    repacked "$version" "$newer"
+    publish "$other_key" "$release:$packages"
+    refused "${other_key: -16}" apt update
+    candidate_is "$version"
+    echo "\$ apt upgrade"
+    apt upgrade || fail "apt upgrade, with the old lists kept: status $?"
+    installed_is "$version"
+    echo "== Refused: the repository signed by another key, as apt meets it new"
+    echo "\$ rm /var/lib/apt/lists/127.0.0.1*"
+    find /var/lib/apt/lists -maxdepth 1 -name '127.0.0.1*' -print -delete | grep . ||
+        fail "apt kept no lists of the repository to remove"
+    refused --failing "${other_key: -16}" apt update
+    candidate_is "$version"
+
+    echo "== Refused: the package changed by one byte"
+    publish "$key" "$release:$packages"
+    one_byte_changed "$site/apt/pool/main/h/hello-world/hello-world_${newer#*:}_$(dpkg --print-architecture).deb"
+    echo "\$ apt update"
+    apt update || fail "apt update, the indices being sound: status $?"
+    candidate_is "$newer"
+    refused "Hash Sum mismatch" apt upgrade
+    installed_is "$version"
+    [ -z "$(dpkg --audit)" ] || fail "dpkg finds packages half installed: $(dpkg --audit)"
+
+    kill "$server"
+    gpgconf --kill all
+    echo "the route took $((SECONDS - started)) s"
+}
+
+# ephemeral_key USER_ID: a new signing key without a passphrase, in
+# GNUPGHOME; prints its fingerprint.
+ephemeral_key() {
+    quietly "making the key $1" gpg --batch --passphrase '' --quick-gen-key "$1" default default never
+    gpg --batch --quiet --no-auto-check-trustdb --with-colons --fingerprint -- "$1" | awk -F: '$1 == "fpr" { print $10; exit }'
+}
+
+# publish KEY RELEASE:FOLDER: the repository made anew where it is served.
+publish() {
+    echo "\$ scripts/apt-repository.sh --key $1 --url http://127.0.0.1:$port/apt $site/apt $2"
+    scripts/apt-repository.sh --key "$1" --url "http://127.0.0.1:$port/apt" "$site/apt" "$2" ||
+        fail "making the repository: status $?"
+}
+
+# next_revision VERSION: the same upstream version, the Debian revision one up.
+next_revision() {
+    local upstream=${1%-*} revision=${1##*-} number
+    number=${revision%%[!0-9]*}
+    echo "$upstream-$((number + 1))${revision#"$number"}"
+}
+
+# repacked VERSION NEWER: the package of VERSION, the same program, as
+# version NEWER, beside it in the packages' folder.
+repacked() {
+    local unpacked
+    unpacked=$(mktemp -d)
+    dpkg-deb --raw-extract "$packages/hello-world_${1#*:}_$(dpkg --print-architecture).deb" "$unpacked"
+    sed -i "s/^Version: .*/Version: $2/" "$unpacked/DEBIAN/control"
+    quietly "repacking as $2" dpkg-deb --root-owner-group --build "$unpacked" \
+        "$packages/hello-world_${2#*:}_$(dpkg --print-architecture).deb"
+    rm -rf "$unpacked"
+    dpkg --compare-versions "$2" gt "$1" || fail "$2 is not newer than $1"
+}
+
+installed_is() {
+    local installed
+    installed=$(dpkg-query -W -f='${Version}' hello-world 2>&1) || fail "hello-world is not installed: $installed"
+    [ "$installed" = "$1" ] || fail "hello-world $installed is installed, not $1"
+    echo "installed: hello-world $installed"
+}
+
+candidate_is() {
+    local candidate
+    candidate=$(apt-cache policy hello-world | sed -n 's/^ *Candidate: //p')
+    [ "$candidate" = "$1" ] || fail "apt's candidate is hello-world $candidate, not $1"
+    echo "apt's candidate: hello-world $candidate"
+}
+
+# refused [--failing] WORDS COMMAND...: apt's command refuses what it was
+# given, in its own message, which holds WORDS. A command that says an error
+# (E:, or Error: from apt 3 on), or was told --failing, must also end with a
+# non-zero status.
+refused() {
+    local failing=no words said status=0
+    [ "$1" != --failing ] || { failing=yes; shift; }
+    words=$1
+    shift
+    echo "\$ $*"
+    said=$("$@" 2>&1) || status=$?
+    echo "$said"
+    echo "('$*' ended with status $status)"
+    [[ "$said" == *"$words"* ]] || fail "'$*' did not refuse, or not in the words '$words'"
+    ! grep -qE '^(E|Error): ' <<<"$said" || failing=yes
+    [ "$failing" = no ] || [ "$status" -ne 0 ] || fail "'$*' refused, yet ended with status 0"
+}
+
+# one_byte_changed FILE: the byte in the middle of FILE, changed in place.
+one_byte_changed() {
+    local size middle byte
+    size=$(stat -c %s "$1")
+    middle=$((size / 2))
+    byte=$(od -An -tu1 -j "$middle" -N1 "$1" | tr -d ' ')
+    printf "\\$(printf '%03o' $(((byte + 1) % 256)))" | dd of="$1" bs=1 seek="$middle" conv=notrunc status=none
+    echo "changed byte $middle of ${1##*/} ($size bytes) from $byte to $(((byte + 1) % 256))"
+}
+
 case "$route" in
     by-hand) by_hand ;;
     as-a-user) as_a_user ;;
+    from-the-repository) from_the_repository ;;
     *) fail "no such route: $route" ;;
 esac
