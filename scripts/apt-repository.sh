@@ -105,14 +105,16 @@ for given in "$@"; do
     architectures=${architectures% }
     [ -n "$architectures" ] || fail "$folder holds only architecture-independent packages"
     dists=$out/dists/$codename
+    # SHA-256 and SHA-512 alone: apt counts MD5 and SHA-1 as too weak to trust.
+    strong=(-o APT::FTPArchive::MD5=false -o APT::FTPArchive::SHA1=false)
     for architecture in $architectures; do
         mkdir -p "$dists/main/binary-$architecture"
-        (cd "$scratch/$codename" && apt-ftparchive --arch "$architecture" packages pool) \
+        (cd "$scratch/$codename" && apt-ftparchive "${strong[@]}" --arch "$architecture" packages pool) \
             >"$dists/main/binary-$architecture/Packages" 2>"$scratch/ftparchive.log" ||
             { cat "$scratch/ftparchive.log" >&2; fail "apt-ftparchive could not index $codename's $architecture packages"; }
         gzip -9n <"$dists/main/binary-$architecture/Packages" >"$dists/main/binary-$architecture/Packages.gz"
     done
-    (cd "$dists" && apt-ftparchive \
+    (cd "$dists" && apt-ftparchive "${strong[@]}" \
         -o APT::FTPArchive::Release::Origin=hello-world \
         -o APT::FTPArchive::Release::Label=hello-world \
         -o APT::FTPArchive::Release::Suite="$codename" \

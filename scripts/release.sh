@@ -109,16 +109,16 @@ done
 # The source archive is the .orig tarball, under Debian's name for it;
 # every binary package is built from the source package with
 # dpkg-buildpackage, the other processors' by Debian's cross-building.
-debian="$root/build-release/debian"
-rm -rf "$debian"
+packages="$root/build-release/debian"
+rm -rf "$packages"
 quietly "the Debian packages for $(dpkg --print-architecture)" \
-    "$root/scripts/debian-packages.sh" --orig "$dist/hello-world-$version.tar.gz" "$debian"
+    "$root/scripts/debian-packages.sh" --orig "$dist/hello-world-$version.tar.gz" "$packages"
 for arch in "${cross_architectures[@]}"; do
     quietly "the Debian packages for $arch" \
-        "$root/scripts/debian-packages.sh" --host-arch "$arch" "$debian"
+        "$root/scripts/debian-packages.sh" --host-arch "$arch" "$packages"
 done
-cp "$debian"/hello-world_*.orig.tar.gz "$debian"/hello-world_*.dsc "$debian"/hello-world_*.debian.tar.xz \
-    "$debian"/*.deb "$dist/"
+cp "$packages"/hello-world_*.orig.tar.gz "$packages"/hello-world_*.dsc "$packages"/hello-world_*.debian.tar.xz \
+    "$packages"/*.deb "$dist/"
 
 echo "== Windows zip and installer"
 quietly "the Windows build" "$root/scripts/build-windows.sh"
