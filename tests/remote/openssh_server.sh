@@ -22,7 +22,12 @@ client=$(dpkg-query -W -f='${Version}' openssh-client)
 cd "$download"
 if ! apt-get download "openssh-server=$client" >download.log 2>&1; then
     echo "The archive has no openssh-server $client, the client's version: taking its own"
-    quietly "downloading openssh-server" apt-get download openssh-server
+    if ! apt-get download openssh-server >download.log 2>&1; then
+        # Package lists older than the archive name files it no longer has.
+        [ "$(id -u)" -eq 0 ] || { cat download.log >&2; exit 1; }
+        quietly "updating apt's package lists" apt-get update
+        quietly "downloading openssh-server" apt-get download openssh-server
+    fi
 fi
 quietly "unpacking openssh-server" dpkg-deb -x openssh-server_*.deb "$folder.new"
 rm -rf "$folder" && mv "$folder.new" "$folder"
