@@ -101,8 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const Vector vector = vectorOf({reinterpret_cast<const char*>(data), size});  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
     std::vector<const char*> argv(vector.arguments.size() + 1, nullptr);
-    std::transform(vector.arguments.begin(), vector.arguments.end(), argv.begin(),
-                   [](const std::string& argument) { return argument.c_str(); });
+    std::ranges::transform(vector.arguments, argv.begin(), [](const std::string& argument) { return argument.c_str(); });
 
     const std::optional<std::vector<std::string>> expected = expectedCopy(vector);
     std::optional<hello_world::GlutArguments> copy;

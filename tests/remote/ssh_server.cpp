@@ -191,6 +191,11 @@ std::string SshServer::log() const
     return std::filesystem::exists(folder_ / "ssh.log", missing) ? readFile(folder_ / "ssh.log") : std::string{};
 }
 
+std::string SshServer::serverLog() const
+{
+    return process_ ? process_->standardError() : std::string{};
+}
+
 std::optional<std::pair<long long, long long>> SshServer::bytesTransferred() const
 {
     std::smatch found;

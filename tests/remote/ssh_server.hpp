@@ -45,6 +45,8 @@ public:
     // The remote process running this program, once one runs.
     [[nodiscard]] std::optional<pid_t> remoteProcess(const std::filesystem::path& program) const;
     [[nodiscard]] std::string log() const;
+    // What sshd has said on its error stream (-e).
+    [[nodiscard]] std::string serverLog() const;
     // The bytes ssh says it sent and received, from its log once it has ended;
     // nullopt where the log does not say.
     [[nodiscard]] std::optional<std::pair<long long, long long>> bytesTransferred() const;

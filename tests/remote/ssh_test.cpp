@@ -53,7 +53,8 @@ protected:
     void TearDown() override
     {
         if (HasFailure() && server_) {
-            std::cout << "ssh's log:\n" << server_->log() << "(end of ssh's log)\n";
+            std::cout << "ssh's log:\n" << server_->log() << "(end of ssh's log)\nsshd's log:\n"
+                      << server_->serverLog() << "(end of sshd's log)\n";
         }
         ProgramOnDisplay::TearDown();
         server_.reset();
@@ -85,7 +86,9 @@ TEST_F(OverSsh, TrustedForwardingShowsThePictureResizesStaysIdleAndClosesWithSta
     // A mark painted into the window stays as long as the program draws
     // nothing; neither the program nor the ssh client uses any CPU meanwhile.
     const std::optional<pid_t> remote = server_->remoteProcess(HELLO_WORLD_PROGRAM);
-    ASSERT_TRUE(remote) << "no process of the program's in the SSH session";
+    if (!remote) {
+        FAIL() << "no process of the program's in the SSH session";
+    }
     client().paintMark(window());
     const xprobe::Image marked = client().capture(window());
     ASSERT_FALSE(compareWithExpected(marked).matches()) << "the mark did not show";

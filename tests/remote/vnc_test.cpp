@@ -73,17 +73,20 @@ TEST_F(ThroughVnc, TheViewerShowsTheExactPicture)
             return shown.has_value() || !viewer.running();
         },
         viewer.pid(), vncPatience);
-    ASSERT_TRUE(shown) << "no viewer window (" << opened.account << "); the viewer's error: " << viewer.standardError();
+    if (!shown) {
+        FAIL() << "no viewer window (" << opened.account << "); the viewer's error: " << viewer.standardError();
+    }
+    const xprobe::Window viewerWindow = *shown;
 
     xprobe::Image atTheClient;
     const xprobe::WaitOutcome arrived = xprobe::waitWhileActive(
         [&] {
-            atTheClient = cut(viewerClient.capture(*shown), position, client().size(window()));
+            atTheClient = cut(viewerClient.capture(viewerWindow), position, client().size(window()));
             return atTheClient == atTheSource || !viewer.running();
         },
         viewer.pid(), vncPatience);
     const std::string screenshot = "ThroughVnc-at-the-viewer.png";
-    xprobe::writePng(viewerClient.capture(*shown), screenshot);
+    xprobe::writePng(viewerClient.capture(viewerWindow), screenshot);
     std::cout << "The viewer's window: " << screenshot << "\n";
     EXPECT_TRUE(atTheClient == atTheSource)
         << "the viewer does not show the window's pixels (" << arrived.account << "): "
