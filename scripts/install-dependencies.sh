@@ -33,8 +33,13 @@ fuzz_packages=(clang libclang-rt-dev)
 remote_packages=(
     openssh-client xauth                # the client, and X authority for the forwarded display
     x11vnc tigervnc-viewer              # a VNC server on a virtual display, and a viewer on another
-    libwrap0                            # TCP wrappers, which Debian's sshd links and a machine without it may lack
 )
+# The libraries of Debian's sshd that a machine without it may lack: TCP
+# wrappers, and on Debian 13 the login records' database.
+remote_packages+=(libwrap0)
+if [ "$(. /etc/os-release && echo "$VERSION_ID")" != 12 ]; then
+    remote_packages+=(libwtmpdb0)
+fi
 test_packages=(
     libgtest-dev libgmock-dev           # unit and display tests
     openbox wmctrl                      # a real window manager and its close request

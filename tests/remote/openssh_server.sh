@@ -32,14 +32,18 @@ fi
 quietly "unpacking openssh-server" dpkg-deb -x openssh-server_*.deb "$folder.new"
 # The package's libraries are this machine's; scripts/install-dependencies.sh
 # test installs those that only the server needs.
+lacking=0
 for program in "$folder.new/usr/sbin/sshd" "$folder.new"/usr/lib/openssh/sshd-*; do
     [ -x "$program" ] || continue
     if ldd "$program" | grep -q 'not found'; then
         echo "${0##*/}: ${program#"$folder.new/"} needs libraries this machine lacks:" >&2
         ldd "$program" | grep 'not found' >&2
-        rm -rf "$folder.new"
-        exit 1
+        lacking=1
     fi
 done
+if [ "$lacking" -ne 0 ]; then
+    rm -rf "$folder.new"
+    exit 1
+fi
 rm -rf "$folder" && mv "$folder.new" "$folder"
 echo "Unpacked $(basename openssh-server_*.deb) into $folder: $("$folder/usr/sbin/sshd" -V 2>&1 || true)"
