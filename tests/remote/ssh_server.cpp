@@ -166,15 +166,17 @@ void SshServer::authorize(const std::string& displayName) const
 
 std::optional<pid_t> SshServer::remoteProcess(const std::filesystem::path& program) const
 {
-    const std::filesystem::path wanted = std::filesystem::canonical(program);
+    const std::filesystem::path& wanted = program;
     std::error_code failed;
     for (const auto& entry : std::filesystem::directory_iterator{"/proc", failed}) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) {
             continue;
         }
+        // The executable's path reads differently from another mount
+        // namespace, as the server's is: the file itself is compared.
         std::error_code gone;
-        if (std::filesystem::read_symlink(entry.path() / "exe", gone) != wanted || gone) {
+        if (!std::filesystem::equivalent(entry.path() / "exe", wanted, gone) || gone) {
             continue;
         }
         const std::string environment = readFile(entry.path() / "environ");
