@@ -5,6 +5,7 @@
 #include "wait.hpp"
 
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -13,6 +14,14 @@
 
 namespace xprobe {
 namespace {
+
+// Where sshd starts looking for a free forwarded display: anywhere in the
+// lower nine tenths of those it takes (10 to 999), by chance.
+int firstForwardedDisplay()
+{
+    std::random_device seed;
+    return std::uniform_int_distribution<int>{10, 900}(seed);
+}
 
 void writeFile(const std::filesystem::path& path, const std::string& text)
 {
@@ -100,6 +109,13 @@ bool SshServer::startOn(int port)
               "PrintMotd no\n"
               "X11Forwarding yes\n"
               "X11UseLocalhost yes\n"
+              // sshd takes the first display from the offset up whose port
+              // (6000 + N, N below 1000) is free, and gives up when another
+              // server, starting a forwarding at the same moment, takes that
+              // port between its bind and its listen. The cases take turns
+              // (CMake's RESOURCE_LOCK), and each server starts from a
+              // display of its own choosing, for servers of other suites.
+              "X11DisplayOffset " + std::to_string(firstForwardedDisplay()) + "\n" +
               // The session's home is the test's: nothing lands in root's.
               "SetEnv HOME=" + folder + "/home XAUTHORITY=" + folder + "/home/.Xauthority " + sessionEntry_ + "\n" +
               helpers);
