@@ -24,6 +24,22 @@ run_packages=(
     libpng-dev libcli11-dev             # screenshots, and the snapshot tool's options
     librsvg2-bin icoutils               # the icon, rendered at every size, and decoded for the X11 window
 )
+# The command line's fuzz targets: clang with libFuzzer and the sanitizers'
+# runtimes (clang 14 on Debian 12, 19 on 13).
+fuzz_packages=(clang libclang-rt-dev)
+# The program used from another machine: over SSH's X11 forwarding, with an
+# OpenSSH server that the tests take from Debian's package without installing
+# it (no service of the machine's starts or listens), and through VNC.
+remote_packages=(
+    openssh-client xauth                # the client, and X authority for the forwarded display
+    x11vnc tigervnc-viewer              # a VNC server on a virtual display, and a viewer on another
+)
+# The libraries of Debian's sshd that a machine without it may lack: TCP
+# wrappers, and on Debian 13 the login records' database.
+remote_packages+=(libwrap0)
+if [ "$(. /etc/os-release && echo "$VERSION_ID")" != 12 ]; then
+    remote_packages+=(libwtmpdb0)
+fi
 test_packages=(
     libgtest-dev libgmock-dev           # unit and display tests
     openbox wmctrl                      # a real window manager and its close request
@@ -39,15 +55,17 @@ test_packages=(
     devscripts                          # hardening-check, on the packaged program
     diffoscope-minimal                  # shows how two builds of a release differ, should they
     mmdebstrap                          # fresh Debian systems, for the README's routes as a newcomer meets them
+    "${fuzz_packages[@]}" "${remote_packages[@]}"
 )
 
 # The suite's core, which runs on the other Debian release too: the unit
-# tests, the display tests on Xvfb, openbox and i3, static analysis and the
-# package check.
+# tests, the display tests on Xvfb, openbox and i3, static analysis, the
+# package check, the fuzz targets and the remote cases.
 core_test_packages=(
     libgtest-dev libgmock-dev openbox wmctrl i3-wm fonts-dejavu-core
     pkg-config libglib2.0-dev valgrind clang-tidy cppcheck clang-format
     desktop-file-utils man-db dpkg-dev debhelper lintian blhc appstream file devscripts
+    "${fuzz_packages[@]}" "${remote_packages[@]}"
 )
 
 windows_packages=(

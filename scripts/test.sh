@@ -5,7 +5,8 @@
 #   test.sh          the whole suite
 #   test.sh --core   its core alone: the build with warnings as errors, the
 #                    unit tests, the display tests on Xvfb, openbox and i3,
-#                    static analysis, the package check, and the cross builds
+#                    static analysis, the package check, the fuzz targets,
+#                    the program over SSH and VNC, and the cross builds
 #                    under emulation with their packages (what the whole
 #                    suite runs on the other Debian release)
 set -euo pipefail
@@ -26,10 +27,10 @@ case "${1:-}" in
         echo "== Build and test: the core, on $(. /etc/os-release && echo "$PRETTY_NAME")"
         quietly "configuring the build with tests" \
             cmake -S "$root" -B "$root/build" -DBUILD_TESTING=ON -DHELLO_WORLD_SNAPSHOT=ON \
-            -DHELLO_WORLD_WARNINGS_AS_ERRORS=ON -DHELLO_WORLD_CROSS_BUILDS="$cross_builds"
+            -DHELLO_WORLD_WARNINGS_AS_ERRORS=ON -DHELLO_WORLD_FUZZING=ON -DHELLO_WORLD_CROSS_BUILDS="$cross_builds"
         cmake --build "$root/build" --parallel "$jobs"
         exec ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j "$jobs" \
-            -L '^(unit|display|static-analysis|package|cross)$' ;;
+            -L '^(unit|display|static-analysis|package|fuzz|remote|cross)$' ;;
     *) echo "usage: $0 [--core]" >&2; exit 2 ;;
 esac
 
@@ -47,7 +48,7 @@ echo "== The cross builds (${cross_architectures[*]}), whose programs the tests 
 echo "== Build and test"
 quietly "configuring the build with tests" \
     cmake -S "$root" -B "$root/build" -DBUILD_TESTING=ON -DHELLO_WORLD_SNAPSHOT=ON \
-    -DHELLO_WORLD_WARNINGS_AS_ERRORS=ON -DHELLO_WORLD_WINDOWS_BUILD="$root/build-windows" \
+    -DHELLO_WORLD_WARNINGS_AS_ERRORS=ON -DHELLO_WORLD_FUZZING=ON -DHELLO_WORLD_WINDOWS_BUILD="$root/build-windows" \
     -DHELLO_WORLD_WEB_BUILD="$root/build-web" \
     -DHELLO_WORLD_CROSS_BUILDS="$cross_builds"
 cmake --build "$root/build" --parallel "$jobs"

@@ -259,6 +259,14 @@ Size DesktopClient::size(Window window)
     return {.width = attributes.width, .height = attributes.height};
 }
 
+Position DesktopClient::positionOnScreen(Window window)
+{
+    Position position;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &position.x, &position.y, &child);
+    return position;
+}
+
 bool DesktopClient::isDoubleBuffered(Window window)
 {
     // Asking GLX loads the GL driver into the asking process. A short-lived

@@ -37,6 +37,12 @@ struct Frame {
     int clientY = 0;
 };
 
+// A point on the root window.
+struct Position {
+    int x = 0;
+    int y = 0;
+};
+
 // What a window tells desktops about itself (ICCCM and EWMH properties);
 // empty where a property is missing.
 struct WindowIdentity {
@@ -72,6 +78,8 @@ public:
     // leaves the border just off the top-left corner.
     void moveOnScreen(Window window);
     Size size(Window window);
+    // Where the window's top-left corner lies on the screen.
+    Position positionOnScreen(Window window);
     bool isDoubleBuffered(Window window);
 
     // The window's pixels as the X server holds them now.
