@@ -5,6 +5,7 @@
 #include "wait.hpp"
 
 #include <fstream>
+#include <initializer_list>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -21,6 +22,17 @@ int firstForwardedDisplay()
 {
     std::random_device seed;
     return std::uniform_int_distribution<int>{10, 900}(seed);
+}
+
+// A configuration file's text: each line, ended.
+std::string lines(std::initializer_list<std::string> each)
+{
+    std::string text;
+    for (const std::string& line : each) {
+        text += line;
+        text += '\n';
+    }
+    return text;
 }
 
 void writeFile(const std::filesystem::path& path, const std::string& text)
@@ -93,46 +105,47 @@ bool SshServer::startOn(int port)
             helpers += std::string{option} + " " + helper.string() + "\n";
         }
     }
+    const std::string portText = std::to_string(port);
     writeFile(folder_ / "sshd_config",
-              "ListenAddress 127.0.0.1:" + std::to_string(port) + "\n" +
-              "AddressFamily inet\n"
-              "HostKey " + folder + "/host_key\n" +
-              "AuthorizedKeysFile " + folder + "/authorized_keys\n" +
-              "PidFile none\n"
-              "UsePAM no\n"
-              "PermitRootLogin prohibit-password\n"
-              "PasswordAuthentication no\n"
-              "KbdInteractiveAuthentication no\n"
-              "StrictModes no\n"
-              "UseDNS no\n"
-              "PermitUserRC no\n"
-              "PrintMotd no\n"
-              "X11Forwarding yes\n"
-              "X11UseLocalhost yes\n"
-              // sshd takes the first display from the offset up whose port
-              // (6000 + N, N below 1000) is free, and gives up when another
-              // server, starting a forwarding at the same moment, takes that
-              // port between its bind and its listen. The cases take turns
-              // (CMake's RESOURCE_LOCK), and each server starts from a
-              // display of its own choosing, for servers of other suites.
-              "X11DisplayOffset " + std::to_string(firstForwardedDisplay()) + "\n" +
-              // The session's home is the test's: nothing lands in root's.
-              "SetEnv HOME=" + folder + "/home XAUTHORITY=" + folder + "/home/.Xauthority " + sessionEntry_ + "\n" +
-              helpers);
-    writeFile(folder_ / "known_hosts", "[127.0.0.1]:" + std::to_string(port) + " " + publicKey(folder_ / "host_key") + "\n");
+              lines({"ListenAddress 127.0.0.1:" + portText,
+                     "AddressFamily inet",
+                     "HostKey " + folder + "/host_key",
+                     "AuthorizedKeysFile " + folder + "/authorized_keys",
+                     "PidFile none",
+                     "UsePAM no",
+                     "PermitRootLogin prohibit-password",
+                     "PasswordAuthentication no",
+                     "KbdInteractiveAuthentication no",
+                     "StrictModes no",
+                     "UseDNS no",
+                     "PermitUserRC no",
+                     "PrintMotd no",
+                     "X11Forwarding yes",
+                     "X11UseLocalhost yes",
+                     // sshd takes the first display from the offset up whose port
+                     // (6000 + N, N below 1000) is free, and gives up when another
+                     // server, starting a forwarding at the same moment, takes that
+                     // port between its bind and its listen. The cases take turns
+                     // (CMake's RESOURCE_LOCK), and each server starts from a
+                     // display of its own choosing, for servers of other suites.
+                     "X11DisplayOffset " + std::to_string(firstForwardedDisplay()),
+                     // The session's home is the test's: nothing lands in root's.
+                     "SetEnv HOME=" + folder + "/home XAUTHORITY=" + folder + "/home/.Xauthority " + sessionEntry_}) +
+                  helpers);
+    writeFile(folder_ / "known_hosts", "[127.0.0.1]:" + portText + " " + publicKey(folder_ / "host_key") + "\n");
     writeFile(folder_ / "ssh_config",
-              "Host hello-world-remote\n"
-              "  HostName 127.0.0.1\n"
-              "  Port " + std::to_string(port) + "\n" +
-              "  User root\n"
-              "  IdentityFile " + folder + "/client_key\n" +
-              "  IdentitiesOnly yes\n"
-              "  UserKnownHostsFile " + folder + "/known_hosts\n" +
-              "  GlobalKnownHostsFile /dev/null\n"
-              "  StrictHostKeyChecking yes\n"
-              "  UpdateHostKeys no\n"
-              "  BatchMode yes\n"
-              "  LogLevel VERBOSE\n");
+              lines({"Host hello-world-remote",
+                     "  HostName 127.0.0.1",
+                     "  Port " + portText,
+                     "  User root",
+                     "  IdentityFile " + folder + "/client_key",
+                     "  IdentitiesOnly yes",
+                     "  UserKnownHostsFile " + folder + "/known_hosts",
+                     "  GlobalKnownHostsFile /dev/null",
+                     "  StrictHostKeyChecking yes",
+                     "  UpdateHostKeys no",
+                     "  BatchMode yes",
+                     "  LogLevel VERBOSE"}));
 
     process_ = std::make_unique<ChildProcess>(
         "/usr/bin/unshare",

@@ -53,8 +53,10 @@ protected:
     void TearDown() override
     {
         if (HasFailure() && server_) {
-            std::cout << "ssh's log:\n" << server_->log() << "(end of ssh's log)\nsshd's log:\n"
-                      << server_->serverLog() << "(end of sshd's log)\n";
+            std::cout << "ssh's log:\n";
+            std::cout << server_->log() << "(end of ssh's log)\n";
+            std::cout << "sshd's log:\n";
+            std::cout << server_->serverLog() << "(end of sshd's log)\n";
         }
         ProgramOnDisplay::TearDown();
         server_.reset();
