@@ -38,6 +38,7 @@ test_packages=(
     devscripts                          # hardening-check, on the packaged program
     diffoscope-minimal                  # shows how two builds of a release differ, should they
     mmdebstrap                          # fresh Debian systems, for the README's routes as a newcomer meets them
+    gnuplot-nox                         # the benchmark's plot of CPU per repaint against the window's pixels
 )
 
 # The suite's core, which runs on the other Debian release too: the unit
