@@ -409,8 +409,8 @@ private:
                 throw std::runtime_error("the subject did not settle after its first frame");
             }
             std::this_thread::sleep_for(std::chrono::milliseconds{10});
-            if (const long long now = cpuNanoseconds(child.pid()); now != used) {
-                used = now;
+            if (const long long reading = cpuNanoseconds(child.pid()); reading != used) {
+                used = reading;
                 unchangedSince = Clock::now();
             }
         }
@@ -602,39 +602,37 @@ std::string spread(const std::vector<double>& values, int decimals)
            fixed(quantile(values, 0.75), decimals) + ")";
 }
 
-// A statistic of two subjects' runs, with the 95 % interval that it spans
-// when the runs are drawn again with replacement (a bootstrap): the runs
-// are drawn in pairs, one round of the alternation at a time, so that what
-// a round shares (the load of the moment) stays paired as it was measured.
+// How the program compares with a reference, round by round of the
+// alternation (its ratio to the reference, or its excess over it, in each
+// round): the median over the rounds, and the 95 % interval that the median
+// spans when the rounds are drawn again with replacement (a bootstrap). A
+// round's two runs ran one after the other, under the load of the moment,
+// which the comparison within the round cancels.
 struct Interval {
     double estimate = 0;
     double lower = 0;
     double upper = 0;
 };
 
-template <typename Statistic>
-Interval bootstrap(const std::vector<double>& subject, const std::vector<double>& reference, Statistic statistic)
+template <typename Comparison>
+Interval bootstrap(const std::vector<double>& subject, const std::vector<double>& reference, Comparison compare)
 {
     constexpr int draws = 4000;
-    const std::size_t rounds = std::min(subject.size(), reference.size());
-    // Seeded alike every time, so that the same runs give the same interval.
-    std::mt19937_64 random{47};
-    std::uniform_int_distribution<std::size_t> round{0, rounds - 1};
-    std::vector<double> statistics;
-    statistics.reserve(draws);
-    std::vector<double> drawnSubject(rounds);
-    std::vector<double> drawnReference(rounds);
-    for (int draw = 0; draw < draws; ++draw) {
-        for (std::size_t index = 0; index < rounds; ++index) {
-            const std::size_t drawn = round(random);
-            drawnSubject[index] = subject[drawn];
-            drawnReference[index] = reference[drawn];
-        }
-        statistics.push_back(statistic(median(drawnSubject), median(drawnReference)));
+    std::vector<double> rounds;
+    for (std::size_t index = 0; index < std::min(subject.size(), reference.size()); ++index) {
+        rounds.push_back(compare(subject[index], reference[index]));
     }
-    return {.estimate = statistic(median(subject), median(reference)),
-            .lower = quantile(statistics, 0.025),
-            .upper = quantile(statistics, 0.975)};
+    // Seeded alike every time, on purpose: the same runs give the same interval.
+    std::mt19937_64 random{47};  // NOLINT(cert-msc32-c,cert-msc51-cpp)
+    std::uniform_int_distribution<std::size_t> round{0, rounds.size() - 1};
+    std::vector<double> medians;
+    medians.reserve(draws);
+    std::vector<double> drawn(rounds.size());
+    for (int draw = 0; draw < draws; ++draw) {
+        std::ranges::generate(drawn, [&] { return rounds[round(random)]; });
+        medians.push_back(median(drawn));
+    }
+    return {.estimate = median(rounds), .lower = quantile(medians, 0.025), .upper = quantile(medians, 0.975)};
 }
 
 double ratioOf(double subject, double reference)
@@ -647,19 +645,19 @@ double excessOf(double subject, double reference)
     return subject - reference;
 }
 
-std::string text(const Interval& interval, int decimals)
+std::string intervalText(const Interval& interval, int decimals)
 {
     return fixed(interval.estimate, decimals) + " (" + fixed(interval.lower, decimals) + ".." +
            fixed(interval.upper, decimals) + ")";
 }
 
-// The ratio of the medians, with its interval; "=" where both are zero.
+// The program's ratio to a reference, with its interval; "=" where both are zero.
 std::string ratio(const std::vector<double>& subject, const std::vector<double>& reference)
 {
-    if (median(reference) == 0) {
-        return median(subject) == 0 ? "=" : "n/a";
+    if (std::ranges::find(reference, 0.0) != reference.end()) {
+        return median(subject) == median(reference) ? "=" : "n/a";
     }
-    return text(bootstrap(subject, reference, ratioOf), 2);
+    return intervalText(bootstrap(subject, reference, ratioOf), 2);
 }
 
 // A target for the program against a reference: at most LIMIT times the
@@ -695,7 +693,7 @@ std::string verdict(const Target& target, const std::vector<std::vector<double>>
         return "<= " + fixed(target.limit, 2) + " x " + name + ": " + outcome;
     }
     return "<= " + name + " + " + fixed(target.limit, 0) + " " + unit + ": " + outcome + " (program - " + name +
-           " " + text(interval, 2) + ")";
+           " " + intervalText(interval, 2) + ")";
 }
 
 std::string machine()
@@ -994,10 +992,11 @@ try {
           << ". Load average (1, 5, 15 min) " << loadBefore << " before these runs, " << loadAfter
           << " after: on a loaded machine the times grow, and the ratios, measured side by side, are the "
              "figures to compare.\n\n"
-          << "Each figure is the median over the runs, with the interquartile range in brackets; each ratio is "
-             "the ratio of the medians, with the 95 % interval it spans when the rounds of runs are drawn again "
-             "with replacement (a bootstrap of 4000 draws). A target is met when the whole interval meets it, "
-             "missed when the whole interval misses it, and otherwise not told apart by these runs.\n\n"
+          << "Each figure is the median over the runs, with the interquartile range in brackets. Each ratio is "
+             "the median over the rounds of the alternation of the program's ratio to the reference within the "
+             "round, with the 95 % interval that this median spans when the rounds are drawn again with "
+             "replacement (a bootstrap of 4000 draws). A target is met when the whole interval meets it, missed "
+             "when the whole interval misses it, and otherwise not told apart by these runs.\n\n"
           << "| measure" << tableHead << tableRule;
     for (const Row& row : rows) {
         table << "| " << row.measure << cells(row, names);
@@ -1091,9 +1090,10 @@ try {
             table << "\n| " << sizeRow.measure << ", window (megapixels)" << tableHead << tableRule;
             for (std::size_t index = 0; index < sizes.size(); ++index) {
                 std::vector<std::vector<double>> values;
-                for (const std::vector<Figures>& runs : bySize[index]) {
-                    values.push_back(scaled(valuesOf(runs, sizeRow.field), sizeRow.factor));
-                }
+                std::ranges::transform(bySize[index], std::back_inserter(values),
+                                       [&sizeRow](const std::vector<Figures>& runs) {
+                                           return scaled(valuesOf(runs, sizeRow.field), sizeRow.factor);
+                                       });
                 const Row row{.measure = {}, .values = std::move(values), .decimals = sizeRow.decimals,
                               .targets = {sizeRow.target}, .unit = sizeRow.unit};
                 table << "| " << sizes[index].text() << " (" << fixed(sizes[index].pixels() / 1e6, 2) << ")"
@@ -1113,7 +1113,7 @@ try {
             for (const std::vector<double>& values : start) {
                 table << " | " << spread(values, 1);
             }
-            table << " | " << text(bootstrap(start[0], start[peerIndex], excessOf), 1) << " | "
+            table << " | " << intervalText(bootstrap(start[0], start[peerIndex], excessOf), 1) << " | "
                   << spread(scaled(valuesOf(bySize[index][0], &Figures::cpuPerRepaintUs), 1e-3), 1) << " |\n";
         }
 
