@@ -686,9 +686,12 @@ std::string verdict(const Target& target, const std::vector<std::vector<double>>
     const std::string& name = names.at(target.reference);
     const bool isRatio = target.kind == Target::Kind::Ratio;
     const Interval interval = isRatio ? bootstrap(program, reference, ratioOf) : bootstrap(program, reference, excessOf);
-    const std::string outcome = interval.upper <= target.limit ? "met"
-                                : interval.lower > target.limit ? "missed"
-                                                                : "not told apart";
+    // Too few rounds give an interval that tells nothing, however narrow.
+    constexpr std::size_t fewestRounds = 5;
+    const std::string outcome = program.size() < fewestRounds    ? "too few runs to tell"
+                                : interval.upper <= target.limit ? "met"
+                                : interval.lower > target.limit  ? "missed"
+                                                                 : "not told apart";
     if (isRatio) {
         return "<= " + fixed(target.limit, 2) + " x " + name + ": " + outcome;
     }
