@@ -672,6 +672,19 @@ struct Target {
 // Met when the whole interval lies within the target, missed when the
 // whole interval lies beyond it; where the interval spans the limit, the
 // runs cannot tell, and the verdict says so rather than toss a coin.
+std::string outcomeOf(const Interval& interval, double limit, std::size_t rounds)
+{
+    // Too few rounds give an interval that tells nothing, however narrow.
+    constexpr std::size_t fewestRounds = 5;
+    if (rounds < fewestRounds) {
+        return "too few runs to tell";
+    }
+    if (interval.upper <= limit) {
+        return "met";
+    }
+    return interval.lower > limit ? "missed" : "not told apart";
+}
+
 std::string verdict(const Target& target, const std::vector<std::vector<double>>& values,
                     const std::vector<std::string>& names, const std::string& unit)
 {
@@ -686,12 +699,7 @@ std::string verdict(const Target& target, const std::vector<std::vector<double>>
     const std::string& name = names.at(target.reference);
     const bool isRatio = target.kind == Target::Kind::Ratio;
     const Interval interval = isRatio ? bootstrap(program, reference, ratioOf) : bootstrap(program, reference, excessOf);
-    // Too few rounds give an interval that tells nothing, however narrow.
-    constexpr std::size_t fewestRounds = 5;
-    const std::string outcome = program.size() < fewestRounds    ? "too few runs to tell"
-                                : interval.upper <= target.limit ? "met"
-                                : interval.lower > target.limit  ? "missed"
-                                                                 : "not told apart";
+    const std::string outcome = outcomeOf(interval, target.limit, program.size());
     if (isRatio) {
         return "<= " + fixed(target.limit, 2) + " x " + name + ": " + outcome;
     }
