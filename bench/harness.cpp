@@ -112,6 +112,10 @@ struct Options {
     int sizeRepaints = 50;
     // Runs of each with an empty shader cache.
     int coldRuns = 0;
+    // Further runs of each that only start, settle and close, for the first
+    // frame, the close and the start's CPU, at every size: cheap enough to
+    // run many. None: those figures come from the full runs.
+    int startRuns = 0;
     // Where to write CPU per repaint against the pixels, for the plot.
     std::filesystem::path plotData;
     // Other processors' builds of the program, as EMULATOR=PROGRAM, whose first
@@ -884,6 +888,9 @@ try {
         ->check(CLI::Range(1, 100000))->capture_default_str();
     app.add_option("--cold-runs", options.coldRuns, "runs of each with an empty shader cache")
         ->check(CLI::Range(0, 1000))->capture_default_str();
+    app.add_option("--start-runs", options.startRuns,
+                   "runs of each that only start and close, for the first frame and the close (0: the full runs')")
+        ->check(CLI::Range(0, 1000))->capture_default_str();
     app.add_option("--plot-data", options.plotData, "write CPU per repaint against the pixels here, for gnuplot");
     app.add_option("--markdown", options.markdown, "also write the table to this file");
     app.add_option("--emulated", options.emulated,
@@ -933,6 +940,17 @@ try {
         std::cerr << "run " << run + 1 << " of " << options.runs << " done\n";
     }
 
+    // Runs that only start, settle and close: the first frame and the close.
+    const Trial start{.arguments = {}, .environment = warm, .idleSeconds = 0, .repaints = 0, .settle = true};
+    std::vector<std::vector<Figures>> starts(subjects.size());
+    for (int run = 0; run < options.startRuns; ++run) {
+        for (std::size_t subject = 0; subject < subjects.size(); ++subject) {
+            starts[subject].push_back(bench.measure(subjects[subject], start));
+            check(starts[subject].back(), subjects[subject].name, "start run " + std::to_string(run + 1), start);
+        }
+    }
+    const std::vector<std::vector<Figures>>& startFigures = options.startRuns > 0 ? starts : figures;
+
     // The first start: each run with a shader cache of its own, empty, which
     // Mesa must fill (it is an error should it write nothing there: the run
     // would not have used it).
@@ -955,7 +973,7 @@ try {
     const std::string loadAfter = loadAverage();
 
     std::vector<Row> rows{
-        {.measure = "exec to first correct frame (ms)", .values = valuesOf(figures, &Figures::firstFrameMs),
+        {.measure = "exec to first correct frame (ms)", .values = valuesOf(startFigures, &Figures::firstFrameMs),
          .decimals = 1,
          .targets = {{.kind = Target::Kind::Ratio, .reference = floorIndex, .limit = 1.05},
                      {.kind = Target::Kind::Ratio, .reference = peerIndex, .limit = 1.05}},
@@ -966,7 +984,7 @@ try {
                         .targets = {{.kind = Target::Kind::Ratio, .reference = peerIndex, .limit = 1.05}},
                         .unit = "ms"});
     }
-    rows.push_back({.measure = "close request to exit (ms)", .values = valuesOf(figures, &Figures::closeToExitMs),
+    rows.push_back({.measure = "close request to exit (ms)", .values = valuesOf(startFigures, &Figures::closeToExitMs),
                     .decimals = 2, .targets = {{.kind = Target::Kind::Ratio, .reference = peerIndex, .limit = 1.05}},
                     .unit = "ms"});
     rows.push_back({.measure = "peak resident memory (MiB)", .values = valuesOf(figures, &Figures::peakResidentMiB),
@@ -999,6 +1017,9 @@ try {
                                     : "Xvfb";
     table << "hello-world benchmark, started " << started << ", " << machine() << "; " << desktop << " with Mesa llvmpipe; "
           << options.runs << " runs each, alternating program, floor, peer"
+          << (options.startRuns > 0 ? ", " + std::to_string(options.startRuns) +
+                                          " that only start, settle and close (the first frame and the close)"
+                                    : "")
           << (options.coldRuns > 0 ? ", and " + std::to_string(options.coldRuns) + " with an empty shader cache" : "")
           << ". Load average (1, 5, 15 min) " << loadBefore << " before these runs, " << loadAfter
           << " after: on a loaded machine the times grow, and the ratios, measured side by side, are the "
@@ -1050,7 +1071,7 @@ try {
         }
         table << "\nFor information: exec to first correct frame under " << emulator.filename().string() << ", "
               << (program.parent_path().filename() / program.filename()).string() << ": median " << fixed(median(times), 1) << " ms over " << options.runs
-              << " runs (the native program's: " << fixed(medianOf(figures[0], &Figures::firstFrameMs), 1)
+              << " runs (the native program's: " << fixed(medianOf(startFigures[0], &Figures::firstFrameMs), 1)
               << " ms).\n";
     }
 
@@ -1059,6 +1080,8 @@ try {
         const std::string sizesLoadBefore = loadAverage();
         // At each size, each subject's figures over its runs.
         std::vector<std::vector<std::vector<Figures>>> bySize;
+        // And its figures from the runs that only start and close, or from the full runs.
+        std::vector<std::vector<std::vector<Figures>>> startsBySize;
         for (const Size& size : sizes) {
             Bench sized{options, size};
             const Trial atSize{.arguments = {"-geometry", size.text()}, .environment = warm, .idleSeconds = 0,
@@ -1071,14 +1094,31 @@ try {
                           "run " + std::to_string(run + 1) + " at " + size.text(), atSize);
                 }
             }
-            std::cerr << size.text() << ": " << options.sizeRuns << " runs done\n";
+            const Trial startAtSize{.arguments = atSize.arguments, .environment = warm, .idleSeconds = 0,
+                                    .repaints = 0, .settle = true};
+            std::vector<std::vector<Figures>> startsAtSize(subjects.size());
+            for (int run = 0; run < options.startRuns; ++run) {
+                for (std::size_t subject = 0; subject < subjects.size(); ++subject) {
+                    startsAtSize[subject].push_back(sized.measure(subjects[subject], startAtSize));
+                    check(startsAtSize[subject].back(), subjects[subject].name,
+                          "start run " + std::to_string(run + 1) + " at " + size.text(), startAtSize);
+                }
+            }
+            std::cerr << size.text() << ": " << options.sizeRuns << " runs and " << options.startRuns
+                      << " start runs done\n";
             bySize.push_back(std::move(runs));
+            startsBySize.push_back(options.startRuns > 0 ? std::move(startsAtSize) : bySize.back());
         }
         const std::string sizesLoadAfter = loadAverage();
 
         table << "\nAgainst the window's size, started " << sizesStarted << ": each size on an Xvfb whose screen "
               << "is the window's size, each subject started with -geometry WIDTHxHEIGHT; " << options.sizeRuns
-              << " runs each, alternating, " << options.sizeRepaints << " exposures forced in each. Load average "
+              << " runs each, alternating, " << options.sizeRepaints << " exposures forced in each"
+              << (options.startRuns > 0 ? ", and " + std::to_string(options.startRuns) +
+                                              " that only start, settle and close (the first frame and the start's "
+                                              "CPU)"
+                                        : "")
+              << ". Load average "
               << sizesLoadBefore << " before these runs, " << sizesLoadAfter << " after.\n";
         struct SizeRow {
             std::string measure;
@@ -1087,21 +1127,26 @@ try {
             int decimals;
             Target target;
             std::string unit;
+            // Whether the figure comes from the runs that only start and close.
+            bool fromStarts;
         };
         const std::vector<SizeRow> sizeRows{
             {.measure = "exec to first correct frame (ms)", .field = &Figures::firstFrameMs, .factor = 1,
              .decimals = 1, .target = {.kind = Target::Kind::Ratio, .reference = peerIndex, .limit = 1.05},
-             .unit = "ms"},
+             .unit = "ms", .fromStarts = true},
             {.measure = "CPU per repaint (ms)", .field = &Figures::cpuPerRepaintUs, .factor = 1e-3, .decimals = 3,
-             .target = {.kind = Target::Kind::Ratio, .reference = peerIndex, .limit = 1.05}, .unit = "ms"},
+             .target = {.kind = Target::Kind::Ratio, .reference = peerIndex, .limit = 1.05}, .unit = "ms",
+             .fromStarts = false},
             {.measure = "peak resident memory (MiB)", .field = &Figures::peakResidentMiB, .factor = 1, .decimals = 2,
-             .target = {.kind = Target::Kind::Excess, .reference = peerIndex, .limit = 2}, .unit = "MiB"},
+             .target = {.kind = Target::Kind::Excess, .reference = peerIndex, .limit = 2}, .unit = "MiB",
+             .fromStarts = false},
         };
         for (const SizeRow& sizeRow : sizeRows) {
             table << "\n| " << sizeRow.measure << ", window (megapixels)" << tableHead << tableRule;
             for (std::size_t index = 0; index < sizes.size(); ++index) {
                 std::vector<std::vector<double>> values;
-                std::ranges::transform(bySize[index], std::back_inserter(values),
+                std::ranges::transform(sizeRow.fromStarts ? startsBySize[index] : bySize[index],
+                                       std::back_inserter(values),
                                        [&sizeRow](const std::vector<Figures>& runs) {
                                            return scaled(valuesOf(runs, sizeRow.field), sizeRow.factor);
                                        });
@@ -1119,12 +1164,12 @@ try {
               << "| window | program | floor (Xlib/GLX) | peer (C, freeglut) | program - peer | the program's CPU "
                  "per repaint |\n|---|---|---|---|---|---|\n";
         for (std::size_t index = 0; index < sizes.size(); ++index) {
-            const std::vector<std::vector<double>> start = valuesOf(bySize[index], &Figures::startCpuMs);
+            const std::vector<std::vector<double>> startCpu = valuesOf(startsBySize[index], &Figures::startCpuMs);
             table << "| " << sizes[index].text();
-            for (const std::vector<double>& values : start) {
+            for (const std::vector<double>& values : startCpu) {
                 table << " | " << spread(values, 1);
             }
-            table << " | " << intervalText(bootstrap(start[0], start[peerIndex], excessOf), 1) << " | "
+            table << " | " << intervalText(bootstrap(startCpu[0], startCpu[peerIndex], excessOf), 1) << " | "
                   << spread(scaled(valuesOf(bySize[index][0], &Figures::cpuPerRepaintUs), 1e-3), 1) << " |\n";
         }
 

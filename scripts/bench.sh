@@ -38,7 +38,7 @@ plot="$root/build/bench/cpu_per_repaint"
     --program "$root/build/hello-world" \
     --floor "$root/build/bench/hello-world-floor" \
     --peer "$root/build/bench/hello-world-peer" \
-    --runs 20 --cold-runs 20 \
+    --runs 20 --start-runs 40 --cold-runs 40 \
     --sizes 300x300 1920x1080 3840x2160 8192x8192 --size-runs 20 --size-repaints 30 \
     "${emulated[@]}" \
     --plot-data "$plot.dat" \
