@@ -929,8 +929,10 @@ try {
     for (const Subject& subject : subjects) {
         bench.measure(subject, {.arguments = {}, .environment = warm, .idleSeconds = 0, .repaints = 0, .settle = false});
     }
+    // Idle is watched once the subject has settled after its first frame: the
+    // program's second paint of it belongs to its start, not to its idling.
     const Trial trial{.arguments = {}, .environment = warm, .idleSeconds = options.idleSeconds,
-                      .repaints = options.repaints, .settle = false};
+                      .repaints = options.repaints, .settle = true};
     std::vector<std::vector<Figures>> figures(subjects.size());
     for (int run = 0; run < options.runs; ++run) {
         for (std::size_t subject = 0; subject < subjects.size(); ++subject) {
