@@ -21,7 +21,7 @@ set grid xtics ytics mxtics mytics lc rgb "#dddddd"
 set key top left box opaque
 set style data yerrorlines
 set bars small
-set offsets graph 0.05, graph 0.05, 0, 0
+set xrange [0.05:150]
 plot data using ($1/1e6):2:3:4 title "program" lw 2 pt 7 lc rgb "#1f5fbf", \
      data using ($1/1e6):5:6:7 title "floor (Xlib/GLX)" lw 2 pt 5 dt 2 lc rgb "#888888", \
      data using ($1/1e6):8:9:10 title "peer (C, freeglut)" lw 2 pt 9 dt 3 lc rgb "#c0392b"
