@@ -2,12 +2,17 @@
 // hello-world-bench: what a user feels of the program, measured beside the
 // floor (the same window and picture on raw Xlib and GLX) and the peer (the
 // same program written plainly in C on freeglut). Runs alternate A B C A B C
-// on one private Xvfb; the table gives medians and their ratios, with the
-// load average before and after, so that a loaded machine shows as one. A
-// figure that no real run can give (negative, not a number, or zero where
-// work was done) ends the benchmark with status 1 and a line naming it.
+// on one private Xvfb; the table gives medians with their interquartile
+// ranges, and the ratios of the medians with a bootstrap interval over the
+// alternating runs, so that a gap can be told from noise, with the load
+// average before and after, so that a loaded machine shows as one. It also
+// measures at larger windows, each on an Xvfb whose screen is the window's
+// size, and the first start with an empty shader cache. A figure that no
+// real run can give (negative, not a number, or zero where work was done)
+// ends the benchmark with status 1 and a line naming it.
 
 #include "child_process.hpp"
+#include "virtual_display.hpp"
 #include "desktop.hpp"
 #include "desktop_client.hpp"
 #include "emulation.hpp"
@@ -26,6 +31,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +40,8 @@
 #include <map>
 #include <cctype>
 #include <iterator>
+#include <optional>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -60,9 +68,34 @@ struct Figures {
     double peakResidentMiB = 0;
     double idleTicks = 0;
     double cpuPerRepaintUs = 0;
+    // CPU of all threads from exec until the subject has settled after its
+    // first frame: what its start costs, the program's second paint included.
+    double startCpuMs = 0;
 };
 // One of them, as a row of the table picks it.
 using Figure = double Figures::*;
+
+// A window's size in pixels, as "-geometry WIDTHxHEIGHT" asks for it.
+struct Size {
+    int width = 0;
+    int height = 0;
+
+    [[nodiscard]] std::string text() const { return std::to_string(width) + "x" + std::to_string(height); }
+    [[nodiscard]] double pixels() const { return static_cast<double>(width) * height; }
+};
+
+// One run of a subject: what it is started with, and what is measured.
+struct Trial {
+    // Arguments after the binary's name.
+    std::vector<std::string> arguments;
+    // Besides DISPLAY.
+    xprobe::EnvironmentChanges environment;
+    double idleSeconds = 0;
+    int repaints = 0;
+    // Whether to wait for the subject to settle after its first frame and
+    // read the CPU its start took.
+    bool settle = false;
+};
 
 struct Options {
     std::filesystem::path program;
@@ -74,6 +107,19 @@ struct Options {
     int callgrindRepaints = 50;
     std::filesystem::path markdown;
     xprobe::DesktopKind desktop = xprobe::DesktopKind::Xvfb;
+    // Window sizes measured each on a screen of its own size, with their
+    // runs and the exposures forced in each; none: the default window only.
+    std::vector<std::string> sizes;
+    int sizeRuns = 10;
+    int sizeRepaints = 50;
+    // Runs of each with an empty shader cache.
+    int coldRuns = 0;
+    // Further runs of each that only start, settle and close, for the first
+    // frame, the close and the start's CPU, at every size: cheap enough to
+    // run many. None: those figures come from the full runs.
+    int startRuns = 0;
+    // Where to write CPU per repaint against the pixels, for the plot.
+    std::filesystem::path plotData;
     // Other processors' builds of the program, as EMULATOR=PROGRAM, whose first
     // frame under emulation is measured for information.
     std::vector<std::string> emulated;
@@ -113,10 +159,19 @@ bool near(unsigned long channel, int expected)
 
 class Bench {
 public:
-    explicit Bench(Options options)
-        : options_{std::move(options)}, desktop_{xprobe::Desktop::start(options_.desktop)}
+    // On the desktop the options name, or, given a screen size, on an Xvfb
+    // whose screen has that size.
+    explicit Bench(Options options, std::optional<Size> screen = std::nullopt) : options_{std::move(options)}
     {
-        display_ = XOpenDisplay(desktop_->displayName().c_str());
+        if (screen) {
+            screen_ = std::make_unique<xprobe::VirtualDisplay>(screen->width, screen->height);
+            displayName_ = screen_->name();
+        } else {
+            desktop_ = xprobe::Desktop::start(options_.desktop);
+            displayName_ = desktop_->displayName();
+            coveringErasesPixels_ = desktop_->coveringErasesPixels();
+        }
+        display_ = XOpenDisplay(displayName_.c_str());
         if (display_ == nullptr) {
             throw std::runtime_error("cannot open the virtual display");
         }
@@ -137,24 +192,33 @@ public:
     Bench(Bench&&) = delete;
     Bench& operator=(Bench&&) = delete;
 
-    Figures measure(const Subject& subject)
+    Figures measure(const Subject& subject, const Trial& trial)
     {
         Figures figures;
+        std::vector<std::string> arguments{subject.binary.string()};
+        arguments.insert(arguments.end(), trial.arguments.begin(), trial.arguments.end());
+        xprobe::EnvironmentChanges environment = trial.environment;
+        environment["DISPLAY"] = displayName_;
         XSync(display_, True);  // forget earlier windows' events
         const auto started = Clock::now();
-        xprobe::ChildProcess child{subject.binary, {subject.binary.string()}, {{"DISPLAY", desktop_->displayName()}}};
+        xprobe::ChildProcess child{subject.binary, arguments, environment};
         const auto [window, probe] = waitForFirstFrame(child);
         figures.firstFrameMs = Milliseconds(Clock::now() - started).count();
 
-        const long ticksBefore = xprobe::cpuTicks(child.pid());
-        std::this_thread::sleep_for(std::chrono::duration<double>(options_.idleSeconds));
-        figures.idleTicks = static_cast<double>(xprobe::cpuTicks(child.pid()) - ticksBefore);
+        if (trial.settle) {
+            figures.startCpuMs = static_cast<double>(settledCpuNanoseconds(child)) / 1e6;
+        }
+        if (trial.idleSeconds > 0) {
+            const long ticksBefore = xprobe::cpuTicks(child.pid());
+            std::this_thread::sleep_for(std::chrono::duration<double>(trial.idleSeconds));
+            figures.idleTicks = static_cast<double>(xprobe::cpuTicks(child.pid()) - ticksBefore);
+        }
 
-        if (options_.repaints > 0) {
+        if (trial.repaints > 0) {
             const long long before = cpuNanoseconds(child.pid());
-            forceRepaints(probe, options_.repaints, child);
+            forceRepaints(probe, trial.repaints, child);
             figures.cpuPerRepaintUs =
-                static_cast<double>(cpuNanoseconds(child.pid()) - before) / 1000.0 / options_.repaints;
+                static_cast<double>(cpuNanoseconds(child.pid()) - before) / 1000.0 / trial.repaints;
         }
 
         const int exitWatch = static_cast<int>(::syscall(SYS_pidfd_open, child.pid(), 0));
@@ -180,7 +244,7 @@ public:
         const auto started = Clock::now();
         const std::vector<std::string> command =
             xprobe::commandUnderEmulator(emulator, program, {program.filename().string()});
-        xprobe::ChildProcess child{emulator, command, {{"DISPLAY", desktop_->displayName()}}};
+        xprobe::ChildProcess child{emulator, command, {{"DISPLAY", displayName_}}};
         const Window window = waitForFirstFrame(child).first;
         const double milliseconds = Milliseconds(Clock::now() - started).count();
         xprobe::sendDeleteWindow(display_, window);
@@ -284,7 +348,7 @@ private:
         XWindowAttributes attributes{};
         XGetWindowAttributes(display_, window, &attributes);
         const Probe inWindow{.drawable = window, .x = attributes.width * 9 / 16, .y = attributes.height * 7 / 16};
-        if (!desktop_->coveringErasesPixels()) {
+        if (!coveringErasesPixels_) {
             return inWindow;
         }
         Probe onScreen{.drawable = root_, .x = 0, .y = 0};
@@ -342,6 +406,26 @@ private:
         XSync(display_, True);
     }
 
+    // The CPU the child has used once it has settled after its first frame:
+    // read every 10 ms until it has not grown for 50 ms.
+    static long long settledCpuNanoseconds(xprobe::ChildProcess& child)
+    {
+        const auto deadline = Clock::now() + std::chrono::seconds{60};
+        long long used = cpuNanoseconds(child.pid());
+        auto unchangedSince = Clock::now();
+        while (Clock::now() - unchangedSince < std::chrono::milliseconds{50}) {
+            if (Clock::now() > deadline || !child.running()) {
+                throw std::runtime_error("the subject did not settle after its first frame");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds{10});
+            if (const long long reading = cpuNanoseconds(child.pid()); reading != used) {
+                used = reading;
+                unchangedSince = Clock::now();
+            }
+        }
+        return used;
+    }
+
     // CPU time of all the process's threads (Mesa rasterises on its own), in ns.
     static long long cpuNanoseconds(pid_t pid)
     {
@@ -364,7 +448,7 @@ private:
         xprobe::ChildProcess child{"/usr/bin/valgrind",
                                    {"valgrind", "--tool=callgrind", "--callgrind-out-file=" + output.string(),
                                     subject.binary.string()},
-                                   {{"DISPLAY", desktop_->displayName()}}};
+                                   {{"DISPLAY", displayName_}}};
         const auto [window, probe] = waitForFirstFrame(child);
         forceRepaints(probe, repaints, child);
         xprobe::sendDeleteWindow(display_, window);
@@ -474,24 +558,43 @@ private:
 
     Options options_;
     std::unique_ptr<xprobe::Desktop> desktop_;
+    std::unique_ptr<xprobe::VirtualDisplay> screen_;
+    std::string displayName_;
+    // Xvfb's root window shows the windows' pixels (see probeOf).
+    bool coveringErasesPixels_ = true;
     Display* display_ = nullptr;
     Window root_ = 0;
     Window cover_ = 0;
 };
 
-double median(std::vector<double> values)
+// The q-quantile of the values, interpolated between the two nearest ranks
+// (as R's default type 7 and NumPy's linear method do).
+double quantile(std::vector<double> values, double q)
 {
     std::ranges::sort(values);
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    const double position = q * static_cast<double>(values.size() - 1);
+    const auto below = static_cast<std::size_t>(position);
+    const std::size_t above = std::min(below + 1, values.size() - 1);
+    const double fraction = position - static_cast<double>(below);
+    return values[below] + (fraction * (values[above] - values[below]));
 }
 
-// The median of one figure over a subject's runs.
-double medianOf(const std::vector<Figures>& runs, Figure field)
+double median(std::vector<double> values)
+{
+    return quantile(std::move(values), 0.5);
+}
+
+// One figure over a subject's runs, in the order they ran.
+std::vector<double> valuesOf(const std::vector<Figures>& runs, Figure field)
 {
     std::vector<double> values;
     std::ranges::transform(runs, std::back_inserter(values), [field](const Figures& run) { return run.*field; });
-    return median(values);
+    return values;
+}
+
+double medianOf(const std::vector<Figures>& runs, Figure field)
+{
+    return median(valuesOf(runs, field));
 }
 
 std::string fixed(double value, int decimals)
@@ -501,12 +604,120 @@ std::string fixed(double value, int decimals)
     return text.str();
 }
 
-std::string ratio(double value, double reference)
+// A figure over the runs: its median, and its interquartile range.
+std::string spread(const std::vector<double>& values, int decimals)
 {
-    if (reference == 0) {
-        return value == 0 ? "=" : "n/a";
+    return fixed(median(values), decimals) + " (" + fixed(quantile(values, 0.25), decimals) + ".." +
+           fixed(quantile(values, 0.75), decimals) + ")";
+}
+
+// How the program compares with a reference, round by round of the
+// alternation (its ratio to the reference, or its excess over it, in each
+// round): the median over the rounds, and the 95 % interval that the median
+// spans when the rounds are drawn again with replacement (a bootstrap). A
+// round's two runs ran one after the other, under the load of the moment,
+// which the comparison within the round cancels.
+struct Interval {
+    double estimate = 0;
+    double lower = 0;
+    double upper = 0;
+};
+
+template <typename Comparison>
+Interval bootstrap(const std::vector<double>& subject, const std::vector<double>& reference, Comparison compare)
+{
+    constexpr int draws = 4000;
+    std::vector<double> rounds;
+    for (std::size_t index = 0; index < std::min(subject.size(), reference.size()); ++index) {
+        rounds.push_back(compare(subject[index], reference[index]));
     }
-    return fixed(value / reference, 2);
+    // Seeded alike every time, on purpose: the same runs give the same interval.
+    std::mt19937_64 random{47};  // NOLINT(cert-msc32-c,cert-msc51-cpp)
+    std::uniform_int_distribution<std::size_t> round{0, rounds.size() - 1};
+    std::vector<double> medians;
+    medians.reserve(draws);
+    std::vector<double> drawn(rounds.size());
+    for (int draw = 0; draw < draws; ++draw) {
+        std::ranges::generate(drawn, [&] { return rounds[round(random)]; });
+        medians.push_back(median(drawn));
+    }
+    return {.estimate = median(rounds), .lower = quantile(medians, 0.025), .upper = quantile(medians, 0.975)};
+}
+
+double ratioOf(double subject, double reference)
+{
+    return subject / reference;
+}
+
+double excessOf(double subject, double reference)
+{
+    return subject - reference;
+}
+
+std::string intervalText(const Interval& interval, int decimals)
+{
+    return fixed(interval.estimate, decimals) + " (" + fixed(interval.lower, decimals) + ".." +
+           fixed(interval.upper, decimals) + ")";
+}
+
+// The program's ratio to a reference, with its interval; "=" where both are zero.
+std::string ratio(const std::vector<double>& subject, const std::vector<double>& reference)
+{
+    if (std::ranges::find(reference, 0.0) != reference.end()) {
+        return median(subject) == median(reference) ? "=" : "n/a";
+    }
+    return intervalText(bootstrap(subject, reference, ratioOf), 2);
+}
+
+// A target for the program against a reference: at most LIMIT times the
+// reference's median, at most LIMIT above it, or no CPU in any run.
+struct Target {
+    enum class Kind : std::uint8_t {
+        Ratio,
+        Excess,
+        NoneInAnyRun
+    };
+    Kind kind = Kind::Ratio;
+    std::size_t reference = 0;
+    double limit = 0;
+};
+
+// Met when the whole interval lies within the target, missed when the
+// whole interval lies beyond it; where the interval spans the limit, the
+// runs cannot tell, and the verdict says so rather than toss a coin.
+std::string outcomeOf(const Interval& interval, double limit, std::size_t rounds)
+{
+    // Too few rounds give an interval that tells nothing, however narrow.
+    constexpr std::size_t fewestRounds = 5;
+    if (rounds < fewestRounds) {
+        return "too few runs to tell";
+    }
+    if (interval.upper <= limit) {
+        return "met";
+    }
+    return interval.lower > limit ? "missed" : "not told apart";
+}
+
+std::string verdict(const Target& target, const std::vector<std::vector<double>>& values,
+                    const std::vector<std::string>& names, const std::string& unit)
+{
+    const std::vector<double>& program = values[0];
+    if (target.kind == Target::Kind::NoneInAnyRun) {
+        const auto busy = std::ranges::count_if(program, [](double value) { return value != 0; });
+        return "0 in every run: " +
+               (busy == 0 ? std::string{"met"}
+                          : "missed in " + std::to_string(busy) + " of " + std::to_string(program.size()) + " runs");
+    }
+    const std::vector<double>& reference = values.at(target.reference);
+    const std::string& name = names.at(target.reference);
+    const bool isRatio = target.kind == Target::Kind::Ratio;
+    const Interval interval = isRatio ? bootstrap(program, reference, ratioOf) : bootstrap(program, reference, excessOf);
+    const std::string outcome = outcomeOf(interval, target.limit, program.size());
+    if (isRatio) {
+        return "<= " + fixed(target.limit, 2) + " x " + name + ": " + outcome;
+    }
+    return "<= " + name + " + " + fixed(target.limit, 0) + " " + unit + ": " + outcome + " (program - " + name +
+           " " + intervalText(interval, 2) + ")";
 }
 
 std::string machine()
@@ -553,18 +764,113 @@ void check(double value, bool zeroPossible, const std::string& what)
     }
 }
 
-void check(const Figures& figures, const std::string& subject, int run, bool repaintsForced)
+void check(const Figures& figures, const std::string& subject, const std::string& run, const Trial& trial)
 {
     const std::string of = "the " + subject + "'s ";
-    const std::string in = " in run " + std::to_string(run);
+    const std::string in = " in " + run;
     check(figures.firstFrameMs, false, of + "exec to first correct frame" + in);
     check(figures.closeToExitMs, false, of + "close request to exit" + in);
     check(figures.peakResidentMiB, false, of + "peak resident memory" + in);
     check(figures.idleTicks, true, of + "CPU while idle" + in);
-    if (repaintsForced) {
+    if (trial.repaints > 0) {
         check(figures.cpuPerRepaintUs, false, of + "CPU per repaint" + in);
     }
+    if (trial.settle) {
+        check(figures.startCpuMs, false, of + "CPU from exec until settled" + in);
+    }
 }
+
+// "WIDTHxHEIGHT", each side 1 to 16384 pixels, as the program takes it.
+Size sizeOf(const std::string& text)
+{
+    Size size;
+    char separator = 0;
+    std::istringstream fields{text};
+    if (!(fields >> size.width >> separator >> size.height) || separator != 'x' || !fields.eof() ||
+        size.width < 1 || size.height < 1 || size.width > 16384 || size.height > 16384) {
+        throw std::runtime_error("--sizes takes WIDTHxHEIGHT, each side 1 to 16384 pixels, not " + text);
+    }
+    return size;
+}
+
+// A directory of the benchmark's own under the temporary directory, removed
+// with this object: a shader cache for Mesa (MESA_SHADER_CACHE_DIR).
+class TemporaryDirectory {
+public:
+    TemporaryDirectory()
+    {
+        std::string name = (std::filesystem::temp_directory_path() / "hello-world-bench-XXXXXX").string();
+        if (::mkdtemp(name.data()) == nullptr) {
+            throw std::runtime_error("cannot make a temporary directory like " + name);
+        }
+        path_ = name;
+    }
+    ~TemporaryDirectory()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    TemporaryDirectory(TemporaryDirectory&&) = delete;
+    TemporaryDirectory& operator=(TemporaryDirectory&&) = delete;
+
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+    [[nodiscard]] bool empty() const
+    {
+        return std::filesystem::recursive_directory_iterator{path_} == std::filesystem::recursive_directory_iterator{};
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A measure over the three subjects' runs, in the table.
+struct Row {
+    std::string measure;
+    std::vector<std::vector<double>> values;
+    int decimals = 1;
+    std::vector<Target> targets;
+    std::string unit;
+};
+
+constexpr std::size_t floorIndex = 1;
+constexpr std::size_t peerIndex = 2;
+
+std::string cells(const Row& row, const std::vector<std::string>& names)
+{
+    std::string line;
+    for (const std::vector<double>& values : row.values) {
+        line += " | " + spread(values, row.decimals);
+    }
+    line += " | " + ratio(row.values[0], row.values[floorIndex]) + " | " + ratio(row.values[0], row.values[peerIndex]) +
+            " |";
+    const char* separator = " ";
+    for (const Target& target : row.targets) {
+        line += separator + verdict(target, row.values, names, row.unit);
+        separator = "; ";
+    }
+    return line + " |\n";
+}
+
+// The three subjects' values of one figure, each in the order of its runs.
+std::vector<std::vector<double>> valuesOf(const std::vector<std::vector<Figures>>& figures, Figure field)
+{
+    std::vector<std::vector<double>> values;
+    std::ranges::transform(figures, std::back_inserter(values),
+                           [field](const std::vector<Figures>& runs) { return valuesOf(runs, field); });
+    return values;
+}
+
+std::vector<double> scaled(std::vector<double> values, double factor)
+{
+    std::ranges::transform(values, values.begin(), [factor](double value) { return value * factor; });
+    return values;
+}
+
+const char* const tableHead =
+    " | program | floor (Xlib/GLX) | peer (C, freeglut) | program / floor | program / peer | target: verdict |\n";
+const char* const tableRule = "|---|---|---|---|---|---|---|\n";
 
 }  // namespace
 
@@ -586,6 +892,22 @@ try {
                    "repaints counted under callgrind (0 leaves callgrind out)")
         ->check(CLI::Range(0, 10000))
         ->capture_default_str();
+    app.add_option("--sizes", options.sizes,
+                   "WIDTHxHEIGHT...: also measure at these window sizes, each on a screen of its size");
+    app.add_option("--size-runs", options.sizeRuns, "runs of each at each size")
+        ->check(CLI::Range(1, 1000))
+        ->capture_default_str();
+    app.add_option("--size-repaints", options.sizeRepaints, "exposures forced in each run at each size")
+        ->check(CLI::Range(1, 100000))
+        ->capture_default_str();
+    app.add_option("--cold-runs", options.coldRuns, "runs of each with an empty shader cache")
+        ->check(CLI::Range(0, 1000))
+        ->capture_default_str();
+    app.add_option("--start-runs", options.startRuns,
+                   "runs of each that only start and close, for the first frame and the close (0: the full runs')")
+        ->check(CLI::Range(0, 1000))
+        ->capture_default_str();
+    app.add_option("--plot-data", options.plotData, "write CPU per repaint against the pixels here, for gnuplot");
     app.add_option("--markdown", options.markdown, "also write the table to this file");
     app.add_option("--emulated", options.emulated,
                    "EMULATOR=PROGRAM: also time another processor's build's first frame under its emulator");
@@ -595,11 +917,13 @@ try {
                                                 {"weston", xprobe::DesktopKind::Weston}},
                                             CLI::ignore_case));
     CLI11_PARSE(app, argc, argv);
-    if (options.desktop == xprobe::DesktopKind::Weston && options.repaints > 0) {
+    if (options.desktop == xprobe::DesktopKind::Weston && (options.repaints > 0 || !options.sizes.empty())) {
         // Xwayland keeps a covered window's pixels, so covering forces no repaint there.
-        std::cerr << "hello-world-bench: on weston, exposures force no repaint; use --repaints 0\n";
+        std::cerr << "hello-world-bench: on weston, exposures force no repaint; use --repaints 0 and no --sizes\n";
         return EXIT_FAILURE;
     }
+    std::vector<Size> sizes;
+    std::ranges::transform(options.sizes, std::back_inserter(sizes), sizeOf);
 
     // clang-format off
     const std::vector<Subject> subjects{
@@ -608,38 +932,97 @@ try {
         {.name = "floor", .binary = std::filesystem::absolute(options.floor), .repaintFunction = "drawPicture"},
         {.name = "peer", .binary = std::filesystem::absolute(options.peer), .repaintFunction = "display"}};
     // clang-format on
+    std::vector<std::string> names;
+    std::ranges::transform(subjects, std::back_inserter(names), &Subject::name);
+
+    // Mesa's shader cache of the benchmark's own, warmed by one run of each
+    // subject that is not counted: the start a person has every time but
+    // the first, whatever another user of the machine does to theirs.
+    const TemporaryDirectory warmCache;
+    const xprobe::EnvironmentChanges warm{{"MESA_SHADER_CACHE_DIR", warmCache.path().string()}};
+
     const std::string started = now();
     const std::string loadBefore = loadAverage();
     Bench bench{options};
+    for (const Subject& subject : subjects) {
+        bench.measure(subject, {.arguments = {}, .environment = warm, .idleSeconds = 0, .repaints = 0, .settle = false});
+    }
+    // Idle is watched once the subject has settled after its first frame: the
+    // program's second paint of it belongs to its start, not to its idling.
+    // clang-format off
+    const Trial trial{.arguments = {}, .environment = warm, .idleSeconds = options.idleSeconds,
+                      .repaints = options.repaints, .settle = true};
+    // clang-format on
     std::vector<std::vector<Figures>> figures(subjects.size());
     for (int run = 0; run < options.runs; ++run) {
         for (std::size_t subject = 0; subject < subjects.size(); ++subject) {
-            figures[subject].push_back(bench.measure(subjects[subject]));
-            check(figures[subject].back(), subjects[subject].name, run + 1, options.repaints > 0);
+            figures[subject].push_back(bench.measure(subjects[subject], trial));
+            check(figures[subject].back(), subjects[subject].name, "run " + std::to_string(run + 1), trial);
         }
         std::cerr << "run " << run + 1 << " of " << options.runs << " done\n";
     }
+
+    // Runs that only start, settle and close: the first frame and the close.
+    const Trial start{.arguments = {}, .environment = warm, .idleSeconds = 0, .repaints = 0, .settle = true};
+    std::vector<std::vector<Figures>> starts(subjects.size());
+    for (int run = 0; run < options.startRuns; ++run) {
+        for (std::size_t subject = 0; subject < subjects.size(); ++subject) {
+            starts[subject].push_back(bench.measure(subjects[subject], start));
+            check(starts[subject].back(), subjects[subject].name, "start run " + std::to_string(run + 1), start);
+        }
+    }
+    const std::vector<std::vector<Figures>>& startFigures = options.startRuns > 0 ? starts : figures;
+
+    // The first start: each run with a shader cache of its own, empty, which
+    // Mesa must fill (it is an error should it write nothing there: the run
+    // would not have used it).
+    std::vector<std::vector<Figures>> cold(subjects.size());
+    for (int run = 0; run < options.coldRuns; ++run) {
+        for (std::size_t subject = 0; subject < subjects.size(); ++subject) {
+            const TemporaryDirectory cache;
+            // clang-format off
+            const Trial first{.arguments = {}, .environment = {{"MESA_SHADER_CACHE_DIR", cache.path().string()}},
+                              .idleSeconds = 0, .repaints = 0, .settle = false};
+            // clang-format on
+            cold[subject].push_back(bench.measure(subjects[subject], first));
+            const std::string which = "empty shader cache run " + std::to_string(run + 1);
+            check(cold[subject].back(), subjects[subject].name, which, first);
+            if (cache.empty()) {
+                throw std::runtime_error("the " + subjects[subject].name + " wrote nothing to its shader cache " +
+                                         cache.path().string() + " in " + which + ": Mesa did not use it");
+            }
+        }
+        std::cerr << "empty shader cache run " << run + 1 << " of " << options.coldRuns << " done\n";
+    }
     const std::string loadAfter = loadAverage();
 
-    struct Row {
-        std::string measure;
-        Figure field;
-        int decimals;
-        std::string target;
-    };
     // clang-format off
     std::vector<Row> rows{
-        {.measure = "exec to first correct frame (ms)", .field = &Figures::firstFrameMs, .decimals = 1,
-         .target = "program <= 1.05 x floor"},
-        {.measure = "close request to exit (ms)", .field = &Figures::closeToExitMs, .decimals = 2, .target = ""},
-        {.measure = "peak resident memory (MiB)", .field = &Figures::peakResidentMiB, .decimals = 2,
-         .target = "program <= floor + 2 MiB"},
-        {.measure = "CPU while idle for " + fixed(options.idleSeconds, 1) + " s (clock ticks)",
-         .field = &Figures::idleTicks, .decimals = 0, .target = "0"},
-    };
+        {.measure = "exec to first correct frame (ms)", .values = valuesOf(startFigures, &Figures::firstFrameMs),
+         .decimals = 1,
+         .targets = {{.kind = Target::Kind::Ratio, .reference = floorIndex, .limit = 1.05},
+                     {.kind = Target::Kind::Ratio, .reference = peerIndex, .limit = 1.05}},
+         .unit = "ms"}};
+    if (options.coldRuns > 0) {
+        rows.push_back({.measure = "exec to first correct frame, empty shader cache (ms)",
+                        .values = valuesOf(cold, &Figures::firstFrameMs), .decimals = 1,
+                        .targets = {{.kind = Target::Kind::Ratio, .reference = peerIndex, .limit = 1.05}},
+                        .unit = "ms"});
+    }
+    rows.push_back({.measure = "close request to exit (ms)", .values = valuesOf(startFigures, &Figures::closeToExitMs),
+                    .decimals = 2, .targets = {{.kind = Target::Kind::Ratio, .reference = peerIndex, .limit = 1.05}},
+                    .unit = "ms"});
+    rows.push_back({.measure = "peak resident memory (MiB)", .values = valuesOf(figures, &Figures::peakResidentMiB),
+                    .decimals = 2, .targets = {{.kind = Target::Kind::Excess, .reference = floorIndex, .limit = 2}},
+                    .unit = "MiB"});
+    rows.push_back({.measure = "CPU while idle for " + fixed(options.idleSeconds, 1) + " s (clock ticks)",
+                    .values = valuesOf(figures, &Figures::idleTicks), .decimals = 0,
+                    .targets = {{.kind = Target::Kind::NoneInAnyRun, .reference = 0, .limit = 0}}, .unit = ""});
     if (options.repaints > 0) {
         rows.push_back({.measure = "CPU per repaint over " + std::to_string(options.repaints) + " exposures (us)",
-                        .field = &Figures::cpuPerRepaintUs, .decimals = 1, .target = "program <= 1.1 x peer"});
+                        .values = valuesOf(figures, &Figures::cpuPerRepaintUs), .decimals = 1,
+                        .targets = {{.kind = Target::Kind::Ratio, .reference = peerIndex, .limit = 1.05}},
+                        .unit = "us"});
     }
     // clang-format on
 
@@ -659,27 +1042,29 @@ try {
                                     ? "weston (headless, pixman) with Xwayland"
                                     : "Xvfb";
     table << "hello-world benchmark, started " << started << ", " << machine() << "; " << desktop << " with Mesa llvmpipe; "
-          << options.runs << " runs each, alternating program, floor, peer; medians. Load average (1, 5, 15 min) "
-          << loadBefore << " before these runs, " << loadAfter << " after: on a loaded machine the times grow, "
-          << "and the ratios, measured side by side, are the figures to compare.\n\n"
-          << "| measure | program | floor (Xlib/GLX) | peer (C, freeglut) | program / floor | program / peer | target |\n"
-          << "|---|---|---|---|---|---|---|\n";
+          << options.runs << " runs each, alternating program, floor, peer"
+          << (options.startRuns > 0 ? ", " + std::to_string(options.startRuns) +
+                                          " that only start, settle and close (the first frame and the close)"
+                                    : "")
+          << (options.coldRuns > 0 ? ", and " + std::to_string(options.coldRuns) + " with an empty shader cache" : "")
+          << ". Load average (1, 5, 15 min) " << loadBefore << " before these runs, " << loadAfter
+          << " after: on a loaded machine the times grow, and the ratios, measured side by side, are the "
+             "figures to compare.\n\n"
+          << "Each figure is the median over the runs, with the interquartile range in brackets. Each ratio is "
+             "the median over the rounds of the alternation of the program's ratio to the reference within the "
+             "round, with the 95 % interval that this median spans when the rounds are drawn again with "
+             "replacement (a bootstrap of 4000 draws). A target is met when the whole interval meets it, missed "
+             "when the whole interval misses it, and otherwise not told apart by these runs.\n\n"
+          << "| measure" << tableHead << tableRule;
     for (const Row& row : rows) {
-        std::array<double, 3> medians{};
-        for (std::size_t subject = 0; subject < subjects.size(); ++subject) {
-            medians.at(subject) = medianOf(figures[subject], row.field);
-        }
-        table << "| " << row.measure << " | " << fixed(medians[0], row.decimals) << " | "
-              << fixed(medians[1], row.decimals) << " | " << fixed(medians[2], row.decimals) << " | "
-              << ratio(medians[0], medians[1]) << " | " << ratio(medians[0], medians[2]) << " | "
-              << row.target << " |\n";
+        table << "| " << row.measure << cells(row, names);
     }
     if (!instructions.empty()) {
         table << "| instructions per repaint in the binary's own code (callgrind) | "
               << fixed(instructions[0].perRepaint, 0) << " | " << fixed(instructions[1].perRepaint, 0) << " | "
               << fixed(instructions[2].perRepaint, 0) << " | "
-              << ratio(instructions[0].perRepaint, instructions[1].perRepaint) << " | "
-              << ratio(instructions[0].perRepaint, instructions[2].perRepaint) << " | |\n";
+              << fixed(instructions[0].perRepaint / instructions[1].perRepaint, 2) << " | "
+              << fixed(instructions[0].perRepaint / instructions[2].perRepaint, 2) << " | |\n";
         table << "\nUnder callgrind, two runs of each with 2 and " << 2 + options.callgrindRepaints
               << " repaints forced; their difference in instructions, divided by their difference in the calls "
                  "of the repaint function that their profiles count:";
@@ -693,7 +1078,7 @@ try {
         table << ". The program paints its first frame twice, and exposures can merge while a subject is slow. "
                  "Own code: the functions compiled from each binary's own sources, not the C++ library's "
                  "functions that the program's binary carries copies of and that Mesa's shader compiler calls "
-                 "too.\n";
+                 "too. Instruction counts do not vary between runs.\n";
     }
 
     for (const std::string& emulated : options.emulated) {
@@ -712,8 +1097,136 @@ try {
         }
         table << "\nFor information: exec to first correct frame under " << emulator.filename().string() << ", "
               << (program.parent_path().filename() / program.filename()).string() << ": median " << fixed(median(times), 1) << " ms over " << options.runs
-              << " runs (the native program's: " << fixed(medianOf(figures[0], &Figures::firstFrameMs), 1)
+              << " runs (the native program's: " << fixed(medianOf(startFigures[0], &Figures::firstFrameMs), 1)
               << " ms).\n";
+    }
+
+    if (!sizes.empty()) {
+        const std::string sizesStarted = now();
+        const std::string sizesLoadBefore = loadAverage();
+        // At each size, each subject's figures over its runs.
+        std::vector<std::vector<std::vector<Figures>>> bySize;
+        // And its figures from the runs that only start and close, or from the full runs.
+        std::vector<std::vector<std::vector<Figures>>> startsBySize;
+        for (const Size& size : sizes) {
+            Bench sized{options, size};
+            // clang-format off
+            const Trial atSize{.arguments = {"-geometry", size.text()}, .environment = warm, .idleSeconds = 0,
+                               .repaints = options.sizeRepaints, .settle = true};
+            // clang-format on
+            std::vector<std::vector<Figures>> runs(subjects.size());
+            for (int run = 0; run < options.sizeRuns; ++run) {
+                for (std::size_t subject = 0; subject < subjects.size(); ++subject) {
+                    runs[subject].push_back(sized.measure(subjects[subject], atSize));
+                    check(runs[subject].back(), subjects[subject].name,
+                          "run " + std::to_string(run + 1) + " at " + size.text(), atSize);
+                }
+            }
+            // clang-format off
+            const Trial startAtSize{.arguments = atSize.arguments, .environment = warm, .idleSeconds = 0,
+                                    .repaints = 0, .settle = true};
+            // clang-format on
+            std::vector<std::vector<Figures>> startsAtSize(subjects.size());
+            for (int run = 0; run < options.startRuns; ++run) {
+                for (std::size_t subject = 0; subject < subjects.size(); ++subject) {
+                    startsAtSize[subject].push_back(sized.measure(subjects[subject], startAtSize));
+                    check(startsAtSize[subject].back(), subjects[subject].name,
+                          "start run " + std::to_string(run + 1) + " at " + size.text(), startAtSize);
+                }
+            }
+            std::cerr << size.text() << ": " << options.sizeRuns << " runs and " << options.startRuns
+                      << " start runs done\n";
+            bySize.push_back(std::move(runs));
+            startsBySize.push_back(options.startRuns > 0 ? std::move(startsAtSize) : bySize.back());
+        }
+        const std::string sizesLoadAfter = loadAverage();
+
+        table << "\nAgainst the window's size, started " << sizesStarted << ": each size on an Xvfb whose screen "
+              << "is the window's size, each subject started with -geometry WIDTHxHEIGHT; " << options.sizeRuns
+              << " runs each, alternating, " << options.sizeRepaints << " exposures forced in each"
+              << (options.startRuns > 0 ? ", and " + std::to_string(options.startRuns) +
+                                              " that only start, settle and close (the first frame and the start's "
+                                              "CPU)"
+                                        : "")
+              << ". Load average "
+              << sizesLoadBefore << " before these runs, " << sizesLoadAfter << " after.\n";
+        struct SizeRow {
+            std::string measure;
+            Figure field;
+            double factor;
+            int decimals;
+            Target target;
+            std::string unit;
+            // Whether the figure comes from the runs that only start and close.
+            bool fromStarts;
+        };
+        // clang-format off
+        const std::vector<SizeRow> sizeRows{
+            {.measure = "exec to first correct frame (ms)", .field = &Figures::firstFrameMs, .factor = 1,
+             .decimals = 1, .target = {.kind = Target::Kind::Ratio, .reference = peerIndex, .limit = 1.05},
+             .unit = "ms", .fromStarts = true},
+            {.measure = "CPU per repaint (ms)", .field = &Figures::cpuPerRepaintUs, .factor = 1e-3, .decimals = 3,
+             .target = {.kind = Target::Kind::Ratio, .reference = peerIndex, .limit = 1.05}, .unit = "ms",
+             .fromStarts = false},
+            {.measure = "peak resident memory (MiB)", .field = &Figures::peakResidentMiB, .factor = 1, .decimals = 2,
+             .target = {.kind = Target::Kind::Excess, .reference = peerIndex, .limit = 2}, .unit = "MiB",
+             .fromStarts = false},
+        };
+        // clang-format on
+        for (const SizeRow& sizeRow : sizeRows) {
+            table << "\n| " << sizeRow.measure << ", window (megapixels)" << tableHead << tableRule;
+            for (std::size_t index = 0; index < sizes.size(); ++index) {
+                std::vector<std::vector<double>> values;
+                std::ranges::transform(sizeRow.fromStarts ? startsBySize[index] : bySize[index],
+                                       std::back_inserter(values),
+                                       [&sizeRow](const std::vector<Figures>& runs) {
+                                           return scaled(valuesOf(runs, sizeRow.field), sizeRow.factor);
+                                       });
+                // clang-format off
+                const Row row{.measure = {}, .values = std::move(values), .decimals = sizeRow.decimals,
+                              .targets = {sizeRow.target}, .unit = sizeRow.unit};
+                // clang-format on
+                table << "| " << sizes[index].text() << " (" << fixed(sizes[index].pixels() / 1e6, 2) << ")"
+                      << cells(row, names);
+            }
+        }
+        // What the start costs, and how much of it is the program's second
+        // paint of its first frame: beside the peer, which paints it once.
+        table << "\nThe start's cost: CPU of all threads from exec until the subject has settled after its first "
+                 "frame (its CPU unchanged for 50 ms), in ms. The program paints its first frame twice, the peer "
+                 "once; the program's extra CPU over the peer's is set beside one repaint of the program's.\n\n"
+              << "| window | program | floor (Xlib/GLX) | peer (C, freeglut) | program - peer | the program's CPU "
+                 "per repaint |\n|---|---|---|---|---|---|\n";
+        for (std::size_t index = 0; index < sizes.size(); ++index) {
+            const std::vector<std::vector<double>> startCpu = valuesOf(startsBySize[index], &Figures::startCpuMs);
+            table << "| " << sizes[index].text();
+            for (const std::vector<double>& values : startCpu) {
+                table << " | " << spread(values, 1);
+            }
+            table << " | " << intervalText(bootstrap(startCpu[0], startCpu[peerIndex], excessOf), 1) << " | "
+                  << spread(scaled(valuesOf(bySize[index][0], &Figures::cpuPerRepaintUs), 1e-3), 1) << " |\n";
+        }
+
+        if (!options.plotData.empty()) {
+            std::ofstream plot{options.plotData};
+            plot << "# pixels, then for each of program, floor, peer: CPU per repaint (ms), median, first and "
+                    "third quartile\n";
+            for (std::size_t index = 0; index < sizes.size(); ++index) {
+                plot << fixed(sizes[index].pixels(), 0);
+                for (const std::vector<Figures>& runs : bySize[index]) {
+                    const std::vector<double> values = scaled(valuesOf(runs, &Figures::cpuPerRepaintUs), 1e-3);
+                    plot << " " << fixed(median(values), 4) << " " << fixed(quantile(values, 0.25), 4) << " "
+                         << fixed(quantile(values, 0.75), 4);
+                }
+                plot << "\n";
+            }
+            plot.close();
+            if (!plot) {
+                throw std::runtime_error("cannot write the plot's data to " + options.plotData.string());
+            }
+            table << "\n![CPU per repaint against the window's pixels, program, floor and peer]("
+                  << options.plotData.stem().string() << ".svg)\n";
+        }
     }
 
     std::cout << table.str();

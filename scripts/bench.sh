@@ -2,13 +2,18 @@
 # SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and benchmarks hello-world against the raw
 # Xlib/GLX floor and the plain C freeglut peer on a private virtual X server.
-# Prints the table and makes bench/results.md from it, with, for information,
+# Prints the table and makes bench/results.md from it: every figure with its
+# spread, at GLUT's default window of 300x300 and at 1920x1080, 3840x2160 and
+# 8192x8192 (each on a screen of that size), and the first start with an
+# empty shader cache beside the warm one; with the plot of CPU per repaint
+# against the pixels beside it (bench/cpu_per_repaint.svg, by gnuplot), and, for information,
 # the cross builds' first frame under qemu-user (arm64, armhf, and riscv64
 # from Debian 13 on); then the web build in
 # Chromium, Firefox and WebKit beside its raw WebGL floor: navigation to
 # first correct frame, and transfer size, added to bench/results.md.
 # Extra arguments go to hello-world-bench (--runs, --idle-seconds,
-# --repaints, --callgrind-repaints).
+# --repaints, --callgrind-repaints, --sizes, --size-runs, --size-repaints,
+# --cold-runs).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/steps.sh"
@@ -28,16 +33,26 @@ done
 # bench/results.md is made afresh from this run, and replaced only once every
 # part of it has succeeded.
 results="$root/build/bench/results.md.new"
+plot="$root/build/bench/cpu_per_repaint"
 "$root/build/bench/hello-world-bench" \
     --program "$root/build/hello-world" \
     --floor "$root/build/bench/hello-world-floor" \
     --peer "$root/build/bench/hello-world-peer" \
+    --runs 20 --start-runs 40 --cold-runs 40 \
+    --sizes 300x300 1920x1080 3840x2160 8192x8192 --size-runs 20 --size-repaints 30 \
     "${emulated[@]}" \
+    --plot-data "$plot.dat" \
     --markdown "$results" "$@"
+# The plot from the run's own figures: the SVG beside bench/results.md, and a
+# PNG of it in the build for a quick look.
+quietly "plotting CPU per repaint" gnuplot -e "data='$plot.dat'; output='$plot.svg'" "$root/bench/cpu_per_repaint.gp"
+quietly "plotting CPU per repaint as a PNG" \
+    gnuplot -e "data='$plot.dat'; output='$plot.png'; terminal='pngcairo'" "$root/bench/cpu_per_repaint.gp"
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 started=$(date -u '+%H:%M')
 HELLO_WORLD_BENCH_RESULTS="$results" \
     node "$root/bench/browser_first_frame.mjs" "$root/build-web" "$root/build/tests/hello-world-picture-check" 20
 printf '\n%s %s\n' "The browser part ran from $started to $(date -u '+%H:%M UTC'), load average (1, 5, 15 min)" \
     "$load_before before, $(cut -d' ' -f1-3 /proc/loadavg) after." >>"$results"
+mv "$plot.svg" "$root/bench/cpu_per_repaint.svg"
 mv "$results" "$root/bench/results.md"

@@ -56,6 +56,7 @@ test_packages=(
     diffoscope-minimal                  # shows how two builds of a release differ, should they
     mmdebstrap                          # fresh Debian systems, for the README's routes as a newcomer meets them
     "${fuzz_packages[@]}" "${remote_packages[@]}"
+    gnuplot-nox                         # the benchmark's plot of CPU per repaint against the window's pixels
 )
 
 # The suite's core, which runs on the other Debian release too: the unit

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 /* The floor: the same window and picture with no toolkit at all, straight
  * on Xlib and GLX. One single-buffered RGBA window of 300x300 titled
- * "Hello World"; repaints on exposure, follows resizes with the viewport and
- * ends with status 0 on the window manager's close request. */
+ * "Hello World", or of the size that "-geometry WIDTHxHEIGHT" asks for, as
+ * the program and the peer take it from GLUT; repaints on exposure, follows
+ * resizes with the viewport and ends with status 0 on the window manager's
+ * close request. */
 
 #include <GL/gl.h>
 #include <GL/glx.h>
@@ -10,11 +12,24 @@
 #include <X11/Xutil.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "reference_picture.h"
 
-int main(void)
+int main(int argc, char** argv)
 {
+    unsigned width = 300;
+    unsigned height = 300;
+    if (argc == 3 && strcmp(argv[1], "-geometry") == 0) {
+        char end = 0;
+        if (sscanf(argv[2], "%ux%u%c", &width, &height, &end) != 2 || width == 0 || height == 0) {
+            fputs("hello-world-floor: -geometry takes WIDTHxHEIGHT\n", stderr);
+            return 1;
+        }
+    } else if (argc != 1) {
+        fputs("usage: hello-world-floor [-geometry WIDTHxHEIGHT]\n", stderr);
+        return 1;
+    }
     Display* display = XOpenDisplay(NULL);
     if (display == NULL) {
         fputs("hello-world-floor: cannot open the X display\n", stderr);
@@ -30,7 +45,7 @@ int main(void)
     XSetWindowAttributes settings = {0};
     settings.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
     settings.event_mask = ExposureMask | StructureNotifyMask;
-    Window window = XCreateWindow(display, root, 0, 0, 300, 300, 0, visual->depth, InputOutput,
+    Window window = XCreateWindow(display, root, 0, 0, width, height, 0, visual->depth, InputOutput,
                                   visual->visual, CWColormap | CWEventMask, &settings);
     XStoreName(display, window, "Hello World");
     Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
