@@ -38,6 +38,7 @@
 #include <iomanip>
 #include <iostream>
 #include <map>
+#include <numeric>
 #include <cctype>
 #include <iterator>
 #include <optional>
@@ -118,6 +119,12 @@ struct Options {
     // frame, the close and the start's CPU, at every size: cheap enough to
     // run many. None: those figures come from the full runs.
     int startRuns = 0;
+    // The same at each size.
+    int sizeStartRuns = 0;
+    // Further runs of each that start, settle, force the exposures and close,
+    // for CPU per repaint: without the idle watch, cheap enough to run many.
+    // None: CPU per repaint comes from the full runs.
+    int repaintRuns = 0;
     // Where to write CPU per repaint against the pixels, for the plot.
     std::filesystem::path plotData;
     // Other processors' builds of the program, as EMULATOR=PROGRAM, whose first
@@ -623,25 +630,57 @@ struct Interval {
     double upper = 0;
 };
 
+// A statistic of the rounds, given as the rounds' indices, with the 95 %
+// interval that it spans when the rounds are drawn again with replacement.
+template <typename Statistic>
+Interval bootstrapped(std::size_t rounds, Statistic statistic)
+{
+    constexpr int draws = 4000;
+    std::vector<std::size_t> every(rounds);
+    std::iota(every.begin(), every.end(), std::size_t{0});
+    // Seeded alike every time, on purpose: the same runs give the same interval.
+    std::mt19937_64 random{47};  // NOLINT(cert-msc32-c,cert-msc51-cpp)
+    std::uniform_int_distribution<std::size_t> round{0, rounds - 1};
+    std::vector<double> estimates;
+    estimates.reserve(draws);
+    std::vector<std::size_t> drawn(rounds);
+    for (int draw = 0; draw < draws; ++draw) {
+        std::ranges::generate(drawn, [&] { return round(random); });
+        estimates.push_back(statistic(drawn));
+    }
+    return {.estimate = statistic(every), .lower = quantile(estimates, 0.025), .upper = quantile(estimates, 0.975)};
+}
+
 template <typename Comparison>
 Interval bootstrap(const std::vector<double>& subject, const std::vector<double>& reference, Comparison compare)
 {
-    constexpr int draws = 4000;
     std::vector<double> rounds;
     for (std::size_t index = 0; index < std::min(subject.size(), reference.size()); ++index) {
         rounds.push_back(compare(subject[index], reference[index]));
     }
-    // Seeded alike every time, on purpose: the same runs give the same interval.
-    std::mt19937_64 random{47};  // NOLINT(cert-msc32-c,cert-msc51-cpp)
-    std::uniform_int_distribution<std::size_t> round{0, rounds.size() - 1};
-    std::vector<double> medians;
-    medians.reserve(draws);
-    std::vector<double> drawn(rounds.size());
-    for (int draw = 0; draw < draws; ++draw) {
-        std::ranges::generate(drawn, [&] { return rounds[round(random)]; });
-        medians.push_back(median(drawn));
-    }
-    return {.estimate = median(rounds), .lower = quantile(medians, 0.025), .upper = quantile(medians, 0.975)};
+    return bootstrapped(rounds.size(), [&rounds](const std::vector<std::size_t>& drawn) {
+        std::vector<double> values;
+        values.reserve(drawn.size());
+        std::ranges::transform(drawn, std::back_inserter(values), [&rounds](std::size_t index) { return rounds[index]; });
+        return median(values);
+    });
+}
+
+// The program's mean over the rounds against the reference's, with its
+// interval: for times that fall into groups far apart, where a median
+// jumps between the groups with their shares, and a mean weighs each group
+// by its share.
+Interval ratioOfMeans(const std::vector<double>& subject, const std::vector<double>& reference)
+{
+    return bootstrapped(std::min(subject.size(), reference.size()), [&](const std::vector<std::size_t>& drawn) {
+        double subjectSum = 0;
+        double referenceSum = 0;
+        for (const std::size_t index : drawn) {
+            subjectSum += subject[index];
+            referenceSum += reference[index];
+        }
+        return subjectSum / referenceSum;
+    });
 }
 
 double ratioOf(double subject, double reference)
@@ -874,6 +913,30 @@ const char* const tableRule = "|---|---|---|---|---|---|---|\n";
 
 }  // namespace
 
+// Runs each subject once a round, for ROUNDS rounds, and gives each
+// subject's figures round by round. Each round starts one subject further on
+// than the round before, so that no subject always runs first, or always
+// right after the same other one: an order's own cost (a server still busy
+// with the last window's end, a cache the last run warmed) falls on each
+// alike. Each round done is told on standard error as PROGRESS N of ROUNDS,
+// unless PROGRESS is empty.
+template <typename Measure>
+std::vector<std::vector<Figures>> alternate(std::size_t subjects, int rounds, const std::string& progress,
+                                            Measure measure)
+{
+    std::vector<std::vector<Figures>> figures(subjects);
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t step = 0; step < subjects; ++step) {
+            const std::size_t subject = (static_cast<std::size_t>(round) + step) % subjects;
+            figures[subject].push_back(measure(subject, round));
+        }
+        if (!progress.empty()) {
+            std::cerr << progress << " " << round + 1 << " of " << rounds << " done\n";
+        }
+    }
+    return figures;
+}
+
 int main(int argc, char** argv)
 try {
     Options options;
@@ -905,6 +968,15 @@ try {
         ->capture_default_str();
     app.add_option("--start-runs", options.startRuns,
                    "runs of each that only start and close, for the first frame and the close (0: the full runs')")
+        ->check(CLI::Range(0, 1000))
+        ->capture_default_str();
+    app.add_option("--size-start-runs", options.sizeStartRuns,
+                   "runs of each at each size that only start and close, for the first frame and the start's CPU "
+                   "(0: the runs at that size)")
+        ->check(CLI::Range(0, 1000))
+        ->capture_default_str();
+    app.add_option("--repaint-runs", options.repaintRuns,
+                   "runs of each that start, force the exposures and close, for CPU per repaint (0: the full runs')")
         ->check(CLI::Range(0, 1000))
         ->capture_default_str();
     app.add_option("--plot-data", options.plotData, "write CPU per repaint against the pixels here, for gnuplot");
@@ -949,51 +1021,60 @@ try {
     }
     // Idle is watched once the subject has settled after its first frame: the
     // program's second paint of it belongs to its start, not to its idling.
+    // The exposures are forced here unless runs of their own force them.
     // clang-format off
     const Trial trial{.arguments = {}, .environment = warm, .idleSeconds = options.idleSeconds,
-                      .repaints = options.repaints, .settle = true};
+                      .repaints = options.repaintRuns > 0 ? 0 : options.repaints, .settle = true};
     // clang-format on
-    std::vector<std::vector<Figures>> figures(subjects.size());
-    for (int run = 0; run < options.runs; ++run) {
-        for (std::size_t subject = 0; subject < subjects.size(); ++subject) {
-            figures[subject].push_back(bench.measure(subjects[subject], trial));
-            check(figures[subject].back(), subjects[subject].name, "run " + std::to_string(run + 1), trial);
-        }
-        std::cerr << "run " << run + 1 << " of " << options.runs << " done\n";
-    }
+    const std::vector<std::vector<Figures>> figures =
+        alternate(subjects.size(), options.runs, "run", [&](std::size_t subject, int run) {
+            const Figures measured = bench.measure(subjects[subject], trial);
+            check(measured, subjects[subject].name, "run " + std::to_string(run + 1), trial);
+            return measured;
+        });
 
     // Runs that only start, settle and close: the first frame and the close.
     const Trial start{.arguments = {}, .environment = warm, .idleSeconds = 0, .repaints = 0, .settle = true};
-    std::vector<std::vector<Figures>> starts(subjects.size());
-    for (int run = 0; run < options.startRuns; ++run) {
-        for (std::size_t subject = 0; subject < subjects.size(); ++subject) {
-            starts[subject].push_back(bench.measure(subjects[subject], start));
-            check(starts[subject].back(), subjects[subject].name, "start run " + std::to_string(run + 1), start);
-        }
-    }
+    const std::vector<std::vector<Figures>> starts =
+        alternate(subjects.size(), options.startRuns, "", [&](std::size_t subject, int run) {
+            const Figures measured = bench.measure(subjects[subject], start);
+            check(measured, subjects[subject].name, "start run " + std::to_string(run + 1), start);
+            return measured;
+        });
     const std::vector<std::vector<Figures>>& startFigures = options.startRuns > 0 ? starts : figures;
+
+    // Runs that start, settle, force the exposures and close: CPU per repaint.
+    // clang-format off
+    const Trial repaint{.arguments = {}, .environment = warm, .idleSeconds = 0, .repaints = options.repaints,
+                        .settle = true};
+    // clang-format on
+    const std::vector<std::vector<Figures>> repaints =
+        alternate(subjects.size(), options.repaints > 0 ? options.repaintRuns : 0, "", [&](std::size_t subject, int run) {
+            const Figures measured = bench.measure(subjects[subject], repaint);
+            check(measured, subjects[subject].name, "repaint run " + std::to_string(run + 1), repaint);
+            return measured;
+        });
+    const std::vector<std::vector<Figures>>& repaintFigures = options.repaintRuns > 0 ? repaints : figures;
 
     // The first start: each run with a shader cache of its own, empty, which
     // Mesa must fill (it is an error should it write nothing there: the run
     // would not have used it).
-    std::vector<std::vector<Figures>> cold(subjects.size());
-    for (int run = 0; run < options.coldRuns; ++run) {
-        for (std::size_t subject = 0; subject < subjects.size(); ++subject) {
+    const std::vector<std::vector<Figures>> cold =
+        alternate(subjects.size(), options.coldRuns, "empty shader cache run", [&](std::size_t subject, int run) {
             const TemporaryDirectory cache;
             // clang-format off
             const Trial first{.arguments = {}, .environment = {{"MESA_SHADER_CACHE_DIR", cache.path().string()}},
                               .idleSeconds = 0, .repaints = 0, .settle = false};
             // clang-format on
-            cold[subject].push_back(bench.measure(subjects[subject], first));
+            const Figures measured = bench.measure(subjects[subject], first);
             const std::string which = "empty shader cache run " + std::to_string(run + 1);
-            check(cold[subject].back(), subjects[subject].name, which, first);
+            check(measured, subjects[subject].name, which, first);
             if (cache.empty()) {
                 throw std::runtime_error("the " + subjects[subject].name + " wrote nothing to its shader cache " +
                                          cache.path().string() + " in " + which + ": Mesa did not use it");
             }
-        }
-        std::cerr << "empty shader cache run " << run + 1 << " of " << options.coldRuns << " done\n";
-    }
+            return measured;
+        });
     const std::string loadAfter = loadAverage();
 
     // clang-format off
@@ -1020,7 +1101,7 @@ try {
                     .targets = {{.kind = Target::Kind::NoneInAnyRun, .reference = 0, .limit = 0}}, .unit = ""});
     if (options.repaints > 0) {
         rows.push_back({.measure = "CPU per repaint over " + std::to_string(options.repaints) + " exposures (us)",
-                        .values = valuesOf(figures, &Figures::cpuPerRepaintUs), .decimals = 1,
+                        .values = valuesOf(repaintFigures, &Figures::cpuPerRepaintUs), .decimals = 1,
                         .targets = {{.kind = Target::Kind::Ratio, .reference = peerIndex, .limit = 1.05}},
                         .unit = "us"});
     }
@@ -1042,10 +1123,14 @@ try {
                                     ? "weston (headless, pixman) with Xwayland"
                                     : "Xvfb";
     table << "hello-world benchmark, started " << started << ", " << machine() << "; " << desktop << " with Mesa llvmpipe; "
-          << options.runs << " runs each, alternating program, floor, peer"
+          << options.runs << " runs each, alternating program, floor, peer, each round starting one further on"
           << (options.startRuns > 0 ? ", " + std::to_string(options.startRuns) +
                                           " that only start, settle and close (the first frame and the close)"
                                     : "")
+          << (options.repaintRuns > 0 && options.repaints > 0
+                  ? ", " + std::to_string(options.repaintRuns) + " that start, settle, take " +
+                        std::to_string(options.repaints) + " exposures and close (CPU per repaint)"
+                  : "")
           << (options.coldRuns > 0 ? ", and " + std::to_string(options.coldRuns) + " with an empty shader cache" : "")
           << ". Load average (1, 5, 15 min) " << loadBefore << " before these runs, " << loadAfter
           << " after: on a loaded machine the times grow, and the ratios, measured side by side, are the "
@@ -1081,6 +1166,20 @@ try {
                  "too. Instruction counts do not vary between runs.\n";
     }
 
+    {
+        // The close's times fall into two groups a clock tick apart, in every
+        // subject; the means beside the medians weigh each group by its share.
+        const std::vector<std::vector<double>> closes = valuesOf(startFigures, &Figures::closeToExitMs);
+        const auto mean = [](const std::vector<double>& values) {
+            return std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
+        };
+        table << "\nFor information, the close request to exit by its means over the same runs, which weigh every "
+                 "run alike where a median follows the larger of two groups of times (docs/benchmark.md): program "
+              << fixed(mean(closes[0]), 2) << " ms, floor " << fixed(mean(closes[floorIndex]), 2) << " ms, peer "
+              << fixed(mean(closes[peerIndex]), 2) << " ms; program / peer "
+              << intervalText(ratioOfMeans(closes[0], closes[peerIndex]), 2) << ".\n";
+    }
+
     for (const std::string& emulated : options.emulated) {
         const std::size_t separator = emulated.find('=');
         if (separator == std::string::npos) {
@@ -1114,40 +1213,38 @@ try {
             const Trial atSize{.arguments = {"-geometry", size.text()}, .environment = warm, .idleSeconds = 0,
                                .repaints = options.sizeRepaints, .settle = true};
             // clang-format on
-            std::vector<std::vector<Figures>> runs(subjects.size());
-            for (int run = 0; run < options.sizeRuns; ++run) {
-                for (std::size_t subject = 0; subject < subjects.size(); ++subject) {
-                    runs[subject].push_back(sized.measure(subjects[subject], atSize));
-                    check(runs[subject].back(), subjects[subject].name,
-                          "run " + std::to_string(run + 1) + " at " + size.text(), atSize);
-                }
-            }
+            std::vector<std::vector<Figures>> runs =
+                alternate(subjects.size(), options.sizeRuns, "", [&](std::size_t subject, int run) {
+                    const Figures measured = sized.measure(subjects[subject], atSize);
+                    check(measured, subjects[subject].name, "run " + std::to_string(run + 1) + " at " + size.text(),
+                          atSize);
+                    return measured;
+                });
             // clang-format off
             const Trial startAtSize{.arguments = atSize.arguments, .environment = warm, .idleSeconds = 0,
                                     .repaints = 0, .settle = true};
             // clang-format on
-            std::vector<std::vector<Figures>> startsAtSize(subjects.size());
-            for (int run = 0; run < options.startRuns; ++run) {
-                for (std::size_t subject = 0; subject < subjects.size(); ++subject) {
-                    startsAtSize[subject].push_back(sized.measure(subjects[subject], startAtSize));
-                    check(startsAtSize[subject].back(), subjects[subject].name,
+            std::vector<std::vector<Figures>> startsAtSize =
+                alternate(subjects.size(), options.sizeStartRuns, "", [&](std::size_t subject, int run) {
+                    const Figures measured = sized.measure(subjects[subject], startAtSize);
+                    check(measured, subjects[subject].name,
                           "start run " + std::to_string(run + 1) + " at " + size.text(), startAtSize);
-                }
-            }
-            std::cerr << size.text() << ": " << options.sizeRuns << " runs and " << options.startRuns
+                    return measured;
+                });
+            std::cerr << size.text() << ": " << options.sizeRuns << " runs and " << options.sizeStartRuns
                       << " start runs done\n";
             bySize.push_back(std::move(runs));
-            startsBySize.push_back(options.startRuns > 0 ? std::move(startsAtSize) : bySize.back());
+            startsBySize.push_back(options.sizeStartRuns > 0 ? std::move(startsAtSize) : bySize.back());
         }
         const std::string sizesLoadAfter = loadAverage();
 
         table << "\nAgainst the window's size, started " << sizesStarted << ": each size on an Xvfb whose screen "
               << "is the window's size, each subject started with -geometry WIDTHxHEIGHT; " << options.sizeRuns
               << " runs each, alternating, " << options.sizeRepaints << " exposures forced in each"
-              << (options.startRuns > 0 ? ", and " + std::to_string(options.startRuns) +
-                                              " that only start, settle and close (the first frame and the start's "
-                                              "CPU)"
-                                        : "")
+              << (options.sizeStartRuns > 0 ? ", and " + std::to_string(options.sizeStartRuns) +
+                                                  " that only start, settle and close (the first frame and the start's "
+                                                  "CPU)"
+                                            : "")
               << ". Load average "
               << sizesLoadBefore << " before these runs, " << sizesLoadAfter << " after.\n";
         struct SizeRow {

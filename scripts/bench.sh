@@ -12,8 +12,8 @@
 # Chromium, Firefox and WebKit beside its raw WebGL floor: navigation to
 # first correct frame, and transfer size, added to bench/results.md.
 # Extra arguments go to hello-world-bench (--runs, --idle-seconds,
-# --repaints, --callgrind-repaints, --sizes, --size-runs, --size-repaints,
-# --cold-runs).
+# --repaints, --repaint-runs, --start-runs, --callgrind-repaints, --sizes,
+# --size-runs, --size-repaints, --size-start-runs, --cold-runs).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/steps.sh"
@@ -38,8 +38,8 @@ plot="$root/build/bench/cpu_per_repaint"
     --program "$root/build/hello-world" \
     --floor "$root/build/bench/hello-world-floor" \
     --peer "$root/build/bench/hello-world-peer" \
-    --runs 20 --start-runs 40 --cold-runs 40 \
-    --sizes 300x300 1920x1080 3840x2160 8192x8192 --size-runs 20 --size-repaints 30 \
+    --runs 20 --repaints 200 --repaint-runs 80 --start-runs 400 --cold-runs 40 \
+    --sizes 300x300 1920x1080 3840x2160 8192x8192 --size-runs 20 --size-repaints 30 --size-start-runs 40 \
     "${emulated[@]}" \
     --plot-data "$plot.dat" \
     --markdown "$results" "$@"
