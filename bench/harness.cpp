@@ -1019,28 +1019,33 @@ try {
     for (const Subject& subject : subjects) {
         bench.measure(subject, {.arguments = {}, .environment = warm, .idleSeconds = 0, .repaints = 0, .settle = false});
     }
+    // One run of a subject in a trial, checked, named in a failure as KIND N
+    // and WHERE.
+    const auto measuring = [&subjects](Bench& on, const Trial& trial, const std::string& kind,
+                                       const std::string& where) {
+        return [&on, &subjects, trial, kind, where](std::size_t subject, int run) {
+            const Figures measured = on.measure(subjects[subject], trial);
+            check(measured, subjects[subject].name, kind + " " + std::to_string(run + 1) + where, trial);
+            return measured;
+        };
+    };
+    // Whether CPU per repaint has runs of its own.
+    const bool repaintRunsOfTheirOwn = options.repaintRuns > 0 && options.repaints > 0;
+
     // Idle is watched once the subject has settled after its first frame: the
     // program's second paint of it belongs to its start, not to its idling.
     // The exposures are forced here unless runs of their own force them.
     // clang-format off
     const Trial trial{.arguments = {}, .environment = warm, .idleSeconds = options.idleSeconds,
-                      .repaints = options.repaintRuns > 0 ? 0 : options.repaints, .settle = true};
+                      .repaints = repaintRunsOfTheirOwn ? 0 : options.repaints, .settle = true};
     // clang-format on
     const std::vector<std::vector<Figures>> figures =
-        alternate(subjects.size(), options.runs, "run", [&](std::size_t subject, int run) {
-            const Figures measured = bench.measure(subjects[subject], trial);
-            check(measured, subjects[subject].name, "run " + std::to_string(run + 1), trial);
-            return measured;
-        });
+        alternate(subjects.size(), options.runs, "run", measuring(bench, trial, "run", ""));
 
     // Runs that only start, settle and close: the first frame and the close.
     const Trial start{.arguments = {}, .environment = warm, .idleSeconds = 0, .repaints = 0, .settle = true};
     const std::vector<std::vector<Figures>> starts =
-        alternate(subjects.size(), options.startRuns, "", [&](std::size_t subject, int run) {
-            const Figures measured = bench.measure(subjects[subject], start);
-            check(measured, subjects[subject].name, "start run " + std::to_string(run + 1), start);
-            return measured;
-        });
+        alternate(subjects.size(), options.startRuns, "", measuring(bench, start, "start run", ""));
     const std::vector<std::vector<Figures>>& startFigures = options.startRuns > 0 ? starts : figures;
 
     // Runs that start, settle, force the exposures and close: CPU per repaint.
@@ -1048,13 +1053,9 @@ try {
     const Trial repaint{.arguments = {}, .environment = warm, .idleSeconds = 0, .repaints = options.repaints,
                         .settle = true};
     // clang-format on
-    const std::vector<std::vector<Figures>> repaints =
-        alternate(subjects.size(), options.repaints > 0 ? options.repaintRuns : 0, "", [&](std::size_t subject, int run) {
-            const Figures measured = bench.measure(subjects[subject], repaint);
-            check(measured, subjects[subject].name, "repaint run " + std::to_string(run + 1), repaint);
-            return measured;
-        });
-    const std::vector<std::vector<Figures>>& repaintFigures = options.repaintRuns > 0 ? repaints : figures;
+    const std::vector<std::vector<Figures>> repaints = alternate(
+        subjects.size(), repaintRunsOfTheirOwn ? options.repaintRuns : 0, "", measuring(bench, repaint, "repaint run", ""));
+    const std::vector<std::vector<Figures>>& repaintFigures = repaintRunsOfTheirOwn ? repaints : figures;
 
     // The first start: each run with a shader cache of its own, empty, which
     // Mesa must fill (it is an error should it write nothing there: the run
@@ -1127,7 +1128,7 @@ try {
           << (options.startRuns > 0 ? ", " + std::to_string(options.startRuns) +
                                           " that only start, settle and close (the first frame and the close)"
                                     : "")
-          << (options.repaintRuns > 0 && options.repaints > 0
+          << (repaintRunsOfTheirOwn
                   ? ", " + std::to_string(options.repaintRuns) + " that start, settle, take " +
                         std::to_string(options.repaints) + " exposures and close (CPU per repaint)"
                   : "")
@@ -1214,23 +1215,13 @@ try {
                                .repaints = options.sizeRepaints, .settle = true};
             // clang-format on
             std::vector<std::vector<Figures>> runs =
-                alternate(subjects.size(), options.sizeRuns, "", [&](std::size_t subject, int run) {
-                    const Figures measured = sized.measure(subjects[subject], atSize);
-                    check(measured, subjects[subject].name, "run " + std::to_string(run + 1) + " at " + size.text(),
-                          atSize);
-                    return measured;
-                });
+                alternate(subjects.size(), options.sizeRuns, "", measuring(sized, atSize, "run", " at " + size.text()));
             // clang-format off
             const Trial startAtSize{.arguments = atSize.arguments, .environment = warm, .idleSeconds = 0,
                                     .repaints = 0, .settle = true};
             // clang-format on
-            std::vector<std::vector<Figures>> startsAtSize =
-                alternate(subjects.size(), options.sizeStartRuns, "", [&](std::size_t subject, int run) {
-                    const Figures measured = sized.measure(subjects[subject], startAtSize);
-                    check(measured, subjects[subject].name,
-                          "start run " + std::to_string(run + 1) + " at " + size.text(), startAtSize);
-                    return measured;
-                });
+            std::vector<std::vector<Figures>> startsAtSize = alternate(
+                subjects.size(), options.sizeStartRuns, "", measuring(sized, startAtSize, "start run", " at " + size.text()));
             std::cerr << size.text() << ": " << options.sizeRuns << " runs and " << options.sizeStartRuns
                       << " start runs done\n";
             bySize.push_back(std::move(runs));
