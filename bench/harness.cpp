@@ -922,7 +922,7 @@ const char* const tableRule = "|---|---|---|---|---|---|---|\n";
 // unless PROGRESS is empty.
 template <typename Measure>
 std::vector<std::vector<Figures>> alternate(std::size_t subjects, int rounds, const std::string& progress,
-                                            Measure measure)
+                                            const Measure& measure)
 {
     std::vector<std::vector<Figures>> figures(subjects);
     for (int round = 0; round < rounds; ++round) {
