@@ -93,7 +93,7 @@ TEST_P(DesktopLost, EndsTheProgramPromptlyWithXlibsReportAloneAndStatusOne)
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopLost,
                          ::testing::Values(xprobe::DesktopKind::Xvfb, xprobe::DesktopKind::Openbox,
                                            xprobe::DesktopKind::Weston, xprobe::DesktopKind::I3,
-                                           xprobe::DesktopKind::GnomeShell),
+                                           xprobe::DesktopKind::GnomeShell, xprobe::DesktopKind::Twm),
                          DesktopName{});
 
 // Another client has the X server close the program's connection, as xkill
@@ -115,5 +115,5 @@ TEST_P(ConnectionKilled, EndsTheProgramPromptlyWithXlibsReportAloneAndStatusOne)
 INSTANTIATE_TEST_SUITE_P(Desktops, ConnectionKilled,
                          ::testing::Values(xprobe::DesktopKind::Xvfb, xprobe::DesktopKind::Openbox,
                                            xprobe::DesktopKind::Weston, xprobe::DesktopKind::I3,
-                                           xprobe::DesktopKind::GnomeShell),
+                                           xprobe::DesktopKind::GnomeShell, xprobe::DesktopKind::Twm),
                          DesktopName{});
