@@ -103,8 +103,10 @@ void ProgramOnDisplay::SetUp()
     }
     // A desktop is ready by a mark its window manager sets; should it end
     // after setting it, every case would run on a bare X server.
-    if (const auto ended = desktop_->ending()) {
-        FAIL() << "the desktop " << xprobe::nameOf(desktopKind()) << " ended as the case began: " << *ended;
+    desktopLivedAtStart_ = !desktop_->ending();
+    if (!desktopLivedAtStart_) {
+        FAIL() << "the desktop " << xprobe::nameOf(desktopKind())
+               << " ended as the case began: " << desktop_->ending().value_or("");
     }
 }
 
@@ -138,7 +140,7 @@ void ProgramOnDisplay::TearDown()
     client_.reset();
     // What a case proves on a desktop it proves only if the desktop lived
     // through it: a window manager that died meanwhile left a bare X server.
-    if (desktop_) {
+    if (desktop_ && desktopLivedAtStart_) {
         if (const auto ended = desktop_->ending()) {
             ADD_FAILURE() << "the desktop " << xprobe::nameOf(desktop_->kind()) << " ended during the case: " << *ended;
         }
