@@ -43,13 +43,15 @@ fi
 # The display tests' desktops, each with the packages that its line of
 # tests/desktops/desktops.list names; those of the label display are the
 # suite's core.
+desktops_list=$(dirname "$0")/../tests/desktops/desktops.list
+[ -r "$desktops_list" ] || { echo "$0: cannot read the desktops' list, $desktops_list" >&2; exit 1; }
 desktop_packages=()
 core_desktop_packages=()
 while read -r _ label _ packages; do
     read -ra packages <<<"${packages%%#*}"
     desktop_packages+=("${packages[@]}")
     [ "$label" != display ] || core_desktop_packages+=("${packages[@]}")
-done < <(grep -E '^[A-Za-z]' "$(dirname "$0")/../tests/desktops/desktops.list")
+done < <(grep -E '^[A-Za-z]' "$desktops_list")
 test_packages=(
     libgtest-dev libgmock-dev           # unit and display tests
     "${desktop_packages[@]}"            # the display tests' desktops
@@ -67,8 +69,8 @@ test_packages=(
 )
 
 # The suite's core, which runs on the other Debian release too: the unit
-# tests, the display tests on the desktops of the label display, static analysis, the
-# package check, the fuzz targets and the remote cases.
+# tests, the display tests on the desktops of the label display, static
+# analysis, the package check, the fuzz targets and the remote cases.
 core_test_packages=(
     libgtest-dev libgmock-dev "${core_desktop_packages[@]}"
     pkg-config libglib2.0-dev valgrind clang-tidy cppcheck clang-format
