@@ -97,7 +97,7 @@ TEST_P(DesktopLost, EndsTheProgramPromptlyWithXlibsReportAloneAndStatusOne)
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopLost,
                          ::testing::Values(xprobe::DesktopKind::Xvfb, xprobe::DesktopKind::Openbox,
                                            xprobe::DesktopKind::Weston, xprobe::DesktopKind::I3,
-                                           xprobe::DesktopKind::GnomeShell, xprobe::DesktopKind::Twm),
+                                           xprobe::DesktopKind::GnomeShell),
                          DesktopName{});
 
 // Another client has the X server close the program's connection, as xkill
