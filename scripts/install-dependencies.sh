@@ -40,12 +40,21 @@ remote_packages+=(libwrap0)
 if [ "$(. /etc/os-release && echo "$VERSION_ID")" != 12 ]; then
     remote_packages+=(libwtmpdb0)
 fi
+# The display tests' desktops, each with the packages that its line of
+# tests/desktops/desktops.list names; those of the label display are the
+# suite's core.
+desktops_list=$(dirname "$0")/../tests/desktops/desktops.list
+[ -r "$desktops_list" ] || { echo "$0: cannot read the desktops' list, $desktops_list" >&2; exit 1; }
+desktop_packages=()
+core_desktop_packages=()
+while read -r _ label _ packages; do
+    read -ra packages <<<"${packages%%#*}"
+    desktop_packages+=("${packages[@]}")
+    [ "$label" != display ] || core_desktop_packages+=("${packages[@]}")
+done < <(grep -E '^[A-Za-z]' "$desktops_list")
 test_packages=(
     libgtest-dev libgmock-dev           # unit and display tests
-    openbox wmctrl                      # a real window manager and its close request
-    weston xwayland                     # a Wayland desktop, serving X programs through Xwayland
-    i3-wm fonts-dejavu-core             # a tiling window manager, and the font it starts with
-    gnome-shell dbus-daemon             # GNOME's desktop, headless, with buses of its own
+    "${desktop_packages[@]}"            # the display tests' desktops
     pkg-config libglib2.0-dev           # GIO, to ask GNOME Shell what it sees
     valgrind clang-tidy cppcheck        # memcheck, callgrind and static analysis
     clang-format                        # the sources' layout, checked against .clang-format
@@ -60,10 +69,10 @@ test_packages=(
 )
 
 # The suite's core, which runs on the other Debian release too: the unit
-# tests, the display tests on Xvfb, openbox and i3, static analysis, the
-# package check, the fuzz targets and the remote cases.
+# tests, the display tests on the desktops of the label display, static
+# analysis, the package check, the fuzz targets and the remote cases.
 core_test_packages=(
-    libgtest-dev libgmock-dev openbox wmctrl i3-wm fonts-dejavu-core
+    libgtest-dev libgmock-dev "${core_desktop_packages[@]}"
     pkg-config libglib2.0-dev valgrind clang-tidy cppcheck clang-format
     desktop-file-utils man-db dpkg-dev debhelper lintian blhc appstream file devscripts
     "${fuzz_packages[@]}" "${remote_packages[@]}"

@@ -4,7 +4,8 @@
 # the whole test suite; exits non-zero when any test fails or none ran.
 #   test.sh          the whole suite
 #   test.sh --core   its core alone: the build with warnings as errors, the
-#                    unit tests, the display tests on Xvfb, openbox and i3,
+#                    unit tests, the display tests on the desktops of the
+#                    label display (tests/desktops/desktops.list),
 #                    static analysis, the package check, the fuzz targets,
 #                    the program over SSH and VNC, and the cross builds
 #                    under emulation with their packages (what the whole

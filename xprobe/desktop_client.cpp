@@ -115,12 +115,16 @@ bool hasProperty(Display* display, Window window, const char* name)
     return read && type != None;
 }
 
-// Whether a window manager manages the screen: ICCCM has each one hold the
-// screen's WM_Sn selection while it does.
+// Whether a window manager manages the screen: it is the one client that
+// redirects the root window's substructure, which is how it takes each new
+// top-level window to frame and place it. Every window manager does so, the
+// ones that hold the screen's WM_Sn selection (ICCCM 2.0) and EWMH marks and
+// the older ones, such as twm, that set neither.
 bool windowManagerManages(Display* display)
 {
-    const std::string selection = "WM_S" + std::to_string(DefaultScreen(display));
-    return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None;
+    XWindowAttributes root{};
+    return XGetWindowAttributes(display, DefaultRootWindow(display), &root) != 0 &&
+           (root.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
 bool isOverrideRedirect(Display* display, Window window)
@@ -362,6 +366,21 @@ bool DesktopClient::resize(Window window, Size wanted, std::chrono::milliseconds
     return true;
 }
 
+bool DesktopClient::moveAndResize(Window window, Position where, Size wanted, std::chrono::milliseconds timeout)
+{
+    XMoveResizeWindow(display_, window, where.x, where.y, static_cast<unsigned>(wanted.width),
+                      static_cast<unsigned>(wanted.height));
+    sync();
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (size(window) != wanted) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds{5});
+    }
+    return true;
+}
+
 void DesktopClient::cover(Window window)
 {
     uncover();
@@ -407,6 +426,23 @@ Window DesktopClient::showUnmanagedWindow(const std::string& title)
     XMapRaised(display_, window);
     sync();
     return window;
+}
+
+Window DesktopClient::showWindow(const std::string& title)
+{
+    XSetWindowAttributes settings{};
+    settings.background_pixel = WhitePixel(display_, DefaultScreen(display_));
+    const Window window = XCreateWindow(display_, DefaultRootWindow(display_), 0, 0, 64, 64, 0, CopyFromParent,
+                                        InputOutput, CopyFromParent, CWBackPixel, &settings);
+    XStoreName(display_, window, title.c_str());
+    XMapWindow(display_, window);
+    sync();
+    return window;
+}
+
+bool DesktopClient::isManaged(Window window)
+{
+    return hasProperty(display_, window, "WM_STATE");
 }
 
 void DesktopClient::paintMark(Window window)

@@ -92,6 +92,9 @@ public:
 
     // Asks for a new size and waits until the window has it.
     bool resize(Window window, Size wanted, std::chrono::milliseconds timeout);
+    // The same, moving the window there too, as a person drags a window
+    // where all of it will show before stretching it.
+    bool moveAndResize(Window window, Position where, Size wanted, std::chrono::milliseconds timeout);
     // Lays a white window over the program's window; uncover() takes it away.
     void cover(Window window);
     void uncover();
@@ -101,6 +104,13 @@ public:
     // a client draws for a window manager; WM_CLASS "unmanaged",
     // "Unmanaged". It goes when this client does.
     Window showUnmanagedWindow(const std::string& title);
+
+    // Shows a small plain top-level window of this client's, titled so, for
+    // a window manager to manage. It goes when this client does.
+    Window showWindow(const std::string& title);
+    // Whether a window manager has taken the window on: ICCCM has it mark
+    // each window it manages with WM_STATE, and nothing else sets it.
+    bool isManaged(Window window);
 
     // Paints a white square into the window's lower-left corner, as if
     // from the program; only a repaint of the program's takes it away.

@@ -73,6 +73,15 @@ VirtualDisplay::~VirtualDisplay()
     stop();
 }
 
+std::optional<std::string> VirtualDisplay::ending()
+{
+    const std::optional<Ending> ended = server_->waitFor(std::chrono::milliseconds{0});
+    if (!ended) {
+        return std::nullopt;
+    }
+    return "Xvfb " + ended->describe() + "; it wrote: " + server_->standardError();
+}
+
 void VirtualDisplay::stop()
 {
     if (server_) {

@@ -6,6 +6,7 @@
 #include "child_process.hpp"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace xprobe {
@@ -21,6 +22,8 @@ public:
 
     // The display's name, such as ":3", for DISPLAY or XOpenDisplay.
     [[nodiscard]] const std::string& name() const { return name_; }
+    // Whether the server still runs, and if not, how it ended and what it wrote.
+    [[nodiscard]] std::optional<std::string> ending();
     // Stops the server now, as the end of a desktop session does.
     void stop();
 

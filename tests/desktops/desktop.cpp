@@ -31,14 +31,34 @@ bool closeThroughTheWindowManager(const std::string& displayName, const std::str
     return close.finish().exitedWith(0);
 }
 
+// Nothing while the process runs; else what it is, how it ended and what it wrote.
+std::optional<std::string> endingOf(const std::string& name, ChildProcess& process)
+{
+    const std::optional<Ending> ended = process.waitFor(std::chrono::milliseconds{0});
+    if (!ended) {
+        return std::nullopt;
+    }
+    return name + " " + ended->describe() + "; it wrote: \"" + process.standardError() + "\"";
+}
+
 class XvfbDesktop : public Desktop {
 public:
     XvfbDesktop() : Desktop{DesktopKind::Xvfb} {}
     [[nodiscard]] const std::string& displayName() const override { return server_.name(); }
     void kill() override { server_.stop(); }
+    std::optional<std::string> ending() override { return server_.ending(); }
 
 protected:
     explicit XvfbDesktop(DesktopKind kind) : Desktop{kind} {}
+
+    // The server's ending, or else the window manager's.
+    std::optional<std::string> endingWith(const std::string& name, ChildProcess& windowManager)
+    {
+        if (auto server = server_.ending()) {
+            return server;
+        }
+        return endingOf(name, windowManager);
+    }
 
 private:
     VirtualDisplay server_;
@@ -65,6 +85,8 @@ public:
         // openbox's close action.
         return closeThroughTheWindowManager(displayName(), title);
     }
+
+    std::optional<std::string> ending() override { return endingWith("openbox", windowManager_); }
 
 private:
     ChildProcess windowManager_;
@@ -117,6 +139,8 @@ public:
         return command("[id=" + std::to_string(window) + "] kill");
     }
 
+    std::optional<std::string> ending() override { return endingWith("i3", *windowManager_); }
+
 private:
     bool command(const std::string& text)
     {
@@ -125,6 +149,79 @@ private:
     }
 
     // Declared first, so that it goes last: i3 writes into it to the end.
+    PrivateDirectory directory_;
+    std::unique_ptr<ChildProcess> windowManager_;
+};
+
+// twm as a person might set it up. Its own defaults name a "variable" font
+// that a minimal system lacks, and twm dies at start without it: every font
+// here is "fixed", which every X server has (in the C locale, which twm is
+// started in, that is the one character set its font sets need). It places
+// each new window itself rather than waiting for a click to place it, and
+// its title bar holds one button, a close button, which sends the delete
+// request (f.delete).
+constexpr const char* twmConfiguration = R"(NoDefaults
+TitleFont "fixed"
+ResizeFont "fixed"
+MenuFont "fixed"
+IconFont "fixed"
+IconManagerFont "fixed"
+RandomPlacement
+NoGrabServer
+RightTitleButton ":delete" = f.delete
+)";
+
+// twm: a stacking window manager that frames each window in a title bar of
+// its own, and knows neither EWMH nor the WM_S0 selection of ICCCM 2.0.
+class TwmDesktop : public XvfbDesktop {
+public:
+    TwmDesktop() : XvfbDesktop{DesktopKind::Twm}, directory_{"twm"}
+    {
+        const std::filesystem::path configuration = directory_ / "twmrc";
+        std::ofstream{configuration} << twmConfiguration;
+        windowManager_ = std::make_unique<ChildProcess>(
+            "/usr/bin/twm", std::vector<std::string>{"twm", "-f", configuration.string()},
+            EnvironmentChanges{{"DISPLAY", displayName()}, {"LC_ALL", "C"}});
+        // twm marks the root window with nothing that says it is ready: its
+        // one property there, _MIT_PRIORITY_COLORS, it sets before it loads
+        // its fonts, which may still fail. Ready is when it manages a window:
+        // it has marked one of this client's with WM_STATE, as a window
+        // manager does each window it takes on.
+        DesktopClient watcher{displayName()};
+        const Window first = watcher.showWindow("twm's first window");
+        if (!waitUntil([&] { return watcher.isManaged(first) || !windowManager_->running(); }, startPatience) ||
+            !watcher.isManaged(first)) {
+            throw std::runtime_error("twm did not come up to manage a window; " +
+                                     endingOf("it", *windowManager_).value_or("it still runs"));
+        }
+        watcher.destroyWindow(first);
+    }
+
+    bool resize(DesktopClient& client, Window window, Size wanted, std::chrono::milliseconds timeout) override
+    {
+        // twm places each new window a step further down and right, so a
+        // window grown where it is may reach past the screen's edge: a
+        // person drags it up to the left first.
+        return client.moveAndResize(window, {.x = 32, .y = 32}, wanted, timeout);
+    }
+
+    bool closeAsAUser(DesktopClient& client, Window window, const std::string& /*title*/) override
+    {
+        // The close button of twm's title bar, with the configuration above:
+        // "fixed" makes the title bar 17 pixels high, inside the frame's
+        // top, and its one button 9 pixels square, 2 pixels below the title
+        // bar's top and 5 in from its right end.
+        const auto frame = client.frameOf(window);
+        if (!frame) {
+            return false;
+        }
+        client.clickAt(frame->x + frame->size.width - 5 - 5, frame->y + 2 + 4);
+        return true;
+    }
+
+    std::optional<std::string> ending() override { return endingWith("twm", *windowManager_); }
+
+private:
     PrivateDirectory directory_;
     std::unique_ptr<ChildProcess> windowManager_;
 };
@@ -189,6 +286,8 @@ public:
         compositor_->finish();
         cleanUp();
     }
+
+    std::optional<std::string> ending() override { return endingOf("weston", *compositor_); }
 
     bool closeAsAUser(DesktopClient& client, Window window, const std::string& /*title*/) override
     {
@@ -302,6 +401,8 @@ public:
         ::kill(shell_->pid(), SIGKILL);
         shell_->finish();
     }
+
+    std::optional<std::string> ending() override { return endingOf("GNOME Shell", *shell_); }
 
     bool closeAsAUser(DesktopClient& /*client*/, Window /*window*/, const std::string& title) override
     {
@@ -530,6 +631,8 @@ std::string nameOf(DesktopKind kind)
         return "I3";
     case DesktopKind::GnomeShell:
         return "GnomeShell";
+    case DesktopKind::Twm:
+        return "Twm";
     }
     return "unknown";
 }
@@ -543,6 +646,8 @@ std::unique_ptr<Desktop> Desktop::start(DesktopKind kind)
         return std::make_unique<WestonDesktop>();
     case DesktopKind::I3:
         return std::make_unique<I3Desktop>();
+    case DesktopKind::Twm:
+        return std::make_unique<TwmDesktop>();
     case DesktopKind::GnomeShell:
         for (int attempt = 1;; ++attempt) {
             try {

@@ -23,6 +23,7 @@ enum class DesktopKind {  // NOLINT(performance-enum-size)
     Weston,               // weston, headless, with Xwayland and weston's own X window manager
     I3,                   // Xvfb with i3, a tiling window manager: each new window fills its tile
     GnomeShell,           // GNOME Shell, headless, with Xwayland, the program's desktop entry and icons installed
+    Twm,                  // Xvfb with twm, X's own classic stacking window manager: neither EWMH nor WM_S0
 };
 
 std::string nameOf(DesktopKind kind);
@@ -65,8 +66,9 @@ public:
     virtual bool resize(DesktopClient& client, Window window, Size wanted, std::chrono::milliseconds timeout);
 
     // Closes the window the way a user does on this desktop: openbox's close
-    // action (wmctrl -c), a click on the close button of weston's frame, or
-    // i3's kill command, which its keyboard binding runs.
+    // action (wmctrl -c), a click on the close button of weston's frame or
+    // of twm's title bar, or i3's kill command, which its keyboard binding
+    // runs.
     // False where there is no such way, or it could not be done.
     virtual bool closeAsAUser(DesktopClient& client, Window window, const std::string& title);
 
@@ -81,6 +83,12 @@ public:
 
     // Ends the desktop abruptly, as a crash or a killed session would.
     virtual void kill() = 0;
+
+    // What of the desktop has ended: nullopt while its X server and its
+    // window manager, or its compositor, run; else which of them ended, how,
+    // and what it wrote. A case is only worth its verdict on a desktop that
+    // lived through it.
+    [[nodiscard]] virtual std::optional<std::string> ending() = 0;
 
 protected:
     explicit Desktop(DesktopKind kind) : kind_{kind} {}

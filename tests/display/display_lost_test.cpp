@@ -10,6 +10,10 @@
 
 #include <gmock/gmock.h>
 
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -115,5 +119,88 @@ TEST_P(ConnectionKilled, EndsTheProgramPromptlyWithXlibsReportAloneAndStatusOne)
 INSTANTIATE_TEST_SUITE_P(Desktops, ConnectionKilled,
                          ::testing::Values(xprobe::DesktopKind::Xvfb, xprobe::DesktopKind::Openbox,
                                            xprobe::DesktopKind::Weston, xprobe::DesktopKind::I3,
-                                           xprobe::DesktopKind::GnomeShell),
+                                           xprobe::DesktopKind::GnomeShell, xprobe::DesktopKind::Twm),
                          DesktopName{});
+
+namespace {
+
+// The child of this process that runs the program, such as a window manager
+// that a desktop started; 0 where there is none.
+pid_t childRunning(const std::string& program)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const auto pid = static_cast<pid_t>(std::stol(name));
+        std::error_code unreadable;
+        if (xprobe::activityOf(pid).parent == ::getpid() &&
+            std::filesystem::read_symlink(entry.path() / "exe", unreadable).filename() == program) {
+            return pid;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+// The window manager dies under the running program, as a crash or a person
+// replacing it does. X hands the program's window back to the root window,
+// as the window manager's save-set asks, and the program goes on with its
+// picture; the desktop says its window manager ended, which is how every
+// case on a desktop learns that it ran on a bare X server.
+struct WindowManagerOf {
+    xprobe::DesktopKind desktop;
+    const char* program;
+
+    friend void PrintTo(const WindowManagerOf& manager, std::ostream* out) { *out << manager.program; }
+};
+
+class WindowManagerLost : public ProgramOnDisplay, public ::testing::WithParamInterface<WindowManagerOf> {};
+
+TEST_P(WindowManagerLost, LeavesTheProgramWithItsPictureAndTheDesktopSaysSo)
+{
+    const auto lost = xprobe::Desktop::start(GetParam().desktop);
+    ASSERT_EQ(lost->ending(), std::nullopt) << "before the window manager was killed";
+    xprobe::ChildProcess program{programUnderTest(), {"hello-world"}, programEnvironment(lost->displayName())};
+    xprobe::DesktopClient client{lost->displayName()};
+    std::optional<xprobe::Window> window;
+    xprobe::waitWhileActive(
+        [&] {
+            window = client.waitForWindow("Hello World", std::chrono::milliseconds{0});
+            return window.has_value() || !program.running();
+        },
+        program.pid(), patience_);
+    ASSERT_TRUE(window) << "no window; standard error \"" << program.standardError() << "\"";
+    ASSERT_TRUE(showsThePicture(client, *window, program, patience_, "under-the-window-manager"));
+
+    const pid_t windowManager = childRunning(GetParam().program);
+    ASSERT_NE(windowManager, 0) << "no " << GetParam().program << " among this process's children";
+    ::kill(windowManager, SIGKILL);
+    std::optional<std::string> ending;
+    EXPECT_TRUE(xprobe::waitUntil(
+        [&] {
+            ending = lost->ending();
+            return ending.has_value();
+        },
+        patience))
+        << "the desktop did not say that its window manager ended";
+    EXPECT_THAT(ending.value_or(""), ::testing::StartsWith(std::string{GetParam().program} + " killed by signal 9"));
+
+    // Back on the root window, the same window, which the program repaints.
+    EXPECT_TRUE(xprobe::waitUntil(
+        [&] { return client.waitForWindow("Hello World", std::chrono::milliseconds{0}) == window; }, patience))
+        << "the program's window is not back on the root window: "
+        << client.describeWindowsTitled("Hello World");
+    client.moveOnScreen(*window);
+    client.sendExpose(*window);
+    EXPECT_TRUE(showsThePicture(client, *window, program, patience_, "without-a-window-manager"));
+    EXPECT_TRUE(program.running()) << "the program " << program.finish(patience_).describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowManagerLost,
+                         ::testing::Values(WindowManagerOf{xprobe::DesktopKind::Openbox, "openbox"},
+                                           WindowManagerOf{xprobe::DesktopKind::I3, "i3"},
+                                           WindowManagerOf{xprobe::DesktopKind::Twm, "twm"}),
+                         [](const auto& info) { return xprobe::nameOf(info.param.desktop); });

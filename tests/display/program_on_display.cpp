@@ -95,9 +95,18 @@ void ProgramOnDisplay::SetUp()
     if (const auto windows = xprobe::windowsBuildUnderTest()) {
         patience_ = xprobe::patienceUnderWine(*windows);
     }
-    if (!desktop_ || desktop_->kind() != desktopKind()) {
+    // A desktop whose window manager or server ended in an earlier case,
+    // which that case reported, is started anew.
+    if (!desktop_ || desktop_->kind() != desktopKind() || desktop_->ending()) {
         desktop_.reset();
         desktop_ = xprobe::Desktop::start(desktopKind());
+    }
+    // A desktop is ready by a mark its window manager sets; should it end
+    // after setting it, every case would run on a bare X server.
+    desktopLivedAtStart_ = !desktop_->ending();
+    if (!desktopLivedAtStart_) {
+        FAIL() << "the desktop " << xprobe::nameOf(desktopKind())
+               << " ended as the case began: " << desktop_->ending().value_or("");
     }
 }
 
@@ -129,6 +138,13 @@ void ProgramOnDisplay::TearDown()
         std::this_thread::sleep_for(std::chrono::milliseconds{10});
     }
     client_.reset();
+    // What a case proves on a desktop it proves only if the desktop lived
+    // through it: a window manager that died meanwhile left a bare X server.
+    if (desktop_ && desktopLivedAtStart_) {
+        if (const auto ended = desktop_->ending()) {
+            ADD_FAILURE() << "the desktop " << xprobe::nameOf(desktop_->kind()) << " ended during the case: " << *ended;
+        }
+    }
 }
 
 ::testing::AssertionResult ProgramOnDisplay::start(const std::vector<std::string>& arguments,

@@ -117,6 +117,8 @@ private:
     void adopt(xprobe::Window window);
 
     static std::unique_ptr<xprobe::Desktop> desktop_;
+    // Whether the desktop's window manager and server ran as the case began.
+    bool desktopLivedAtStart_ = false;
     std::unique_ptr<xprobe::DesktopClient> client_;
     std::unique_ptr<xprobe::ChildProcess> program_;
     xprobe::Window window_ = 0;

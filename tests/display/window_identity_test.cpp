@@ -151,5 +151,5 @@ TEST_P(DesktopsKnowTheWindow, ApartFromAnotherClientsWindowTitledAlike)
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopsKnowTheWindow,
                          ::testing::Values(xprobe::DesktopKind::Xvfb, xprobe::DesktopKind::Openbox,
                                            xprobe::DesktopKind::Weston, xprobe::DesktopKind::I3,
-                                           xprobe::DesktopKind::GnomeShell),
+                                           xprobe::DesktopKind::GnomeShell, xprobe::DesktopKind::Twm),
                          DesktopName{});

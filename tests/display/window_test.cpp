@@ -146,7 +146,7 @@ TEST_P(OnEveryDesktop, EndsQuietlyWithStatusZeroWhenAnotherClientDestroysItsWind
 
 INSTANTIATE_TEST_SUITE_P(Desktops, OnEveryDesktop,
                          ::testing::Values(DesktopKind::Xvfb, DesktopKind::Openbox, DesktopKind::Weston,
-                                           DesktopKind::I3, DesktopKind::GnomeShell),
+                                           DesktopKind::I3, DesktopKind::GnomeShell, DesktopKind::Twm),
                          DesktopName{});
 
 // Covering a window erases its pixels on an X server's own screen, so
@@ -176,10 +176,13 @@ TEST_P(WhereCoveringErasesTheWindow, RepaintsTheSamePictureAfterBeingCoveredAndU
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WhereCoveringErasesTheWindow,
-                         ::testing::Values(DesktopKind::Xvfb, DesktopKind::Openbox), DesktopName{});
+                         ::testing::Values(DesktopKind::Xvfb, DesktopKind::Openbox, DesktopKind::Twm),
+                         DesktopName{});
 
 // What a stacking window manager does to the window: frame it, maximize and
-// restore it.
+// restore it, as asked through EWMH's _NET_WM_STATE, as task bars and
+// keyboard shortcuts ask. twm knows no EWMH: it maximizes only from its own
+// menus and bindings.
 class WhereWindowsMaximize : public ProgramOnDesktop {};
 
 TEST_P(WhereWindowsMaximize, RepaintsTheWholeWindowWhenMaximizedAndRestored)
@@ -219,12 +222,13 @@ TEST_P(UnderAWindowManager, ClosesWhenTheUserClosesItOnThisDesktop)
 
 INSTANTIATE_TEST_SUITE_P(Desktops, UnderAWindowManager,
                          ::testing::Values(DesktopKind::Openbox, DesktopKind::Weston, DesktopKind::I3,
-                                           DesktopKind::GnomeShell),
+                                           DesktopKind::GnomeShell, DesktopKind::Twm),
                          DesktopName{});
 
 // GLUT's -iconic: the window opens as an icon, and shows the picture once the
 // person restores it, as from a task bar. Tiling window managers and weston's
-// keep no icons.
+// keep no icons; twm keeps one, but a task bar's request to restore it
+// (EWMH's _NET_ACTIVE_WINDOW) is unknown to it.
 class WhereWindowsIconify : public ProgramOnDesktop {};
 
 TEST_P(WhereWindowsIconify, StartsAsAnIconWithIconicAndShowsThePictureOnceRestored)
