@@ -50,6 +50,25 @@ void expectXlibsReportAlone(const std::string& standardError, const std::string&
     }
 }
 
+// The program, whose desktop has gone, ends through Xlib's report alone and
+// status 1. Weston's window manager keeps no save-set: as the compositor
+// dies, Xwayland may destroy its frames, the program's window with them,
+// before it goes itself (weston 10 does; weston 14 goes first). A program
+// that learns of its destroyed window first ends as a closed window ends it.
+void expectEndedByTheLoss(xprobe::ChildProcess& program, const xprobe::Patience& patience, xprobe::DesktopKind desktop,
+                          const std::string& displayName)
+{
+    const xprobe::Ending ending = program.finish(patience);
+    EXPECT_EQ(program.standardOutput(), "");
+    if (desktop == xprobe::DesktopKind::Weston && ending.exitedWith(0)) {
+        EXPECT_EQ(program.standardError(), "") << "after its window was destroyed with the desktop";
+        std::cout << "The program's window went before its connection, and the program ended with status 0\n";
+        return;
+    }
+    EXPECT_TRUE(ending.exitedWith(1)) << "after its desktop went away, the program " << ending.describe();
+    expectXlibsReportAlone(program.standardError(), displayName);
+}
+
 }  // namespace
 
 // Runs on a desktop of its own, which it then ends.
@@ -77,27 +96,35 @@ TEST_P(DesktopLost, EndsTheProgramPromptlyWithXlibsReportAloneAndStatusOne)
         ASSERT_TRUE(showsThePicture(client, *window, program, patience_, "before-the-loss"));
     }
     lost->kill();
+    expectEndedByTheLoss(program, patience_, GetParam(), lost->displayName());
+}
 
-    const xprobe::Ending ending = program.finish(patience_);
-    EXPECT_EQ(program.standardOutput(), "");
-    // Weston's window manager keeps no save-set: as the compositor dies,
-    // Xwayland may destroy its frames, the program's window with them,
-    // before it goes itself (weston 10 does; weston 14 goes first). A
-    // program that learns of its destroyed window first ends as a closed
-    // window ends it.
-    if (GetParam() == xprobe::DesktopKind::Weston && ending.exitedWith(0)) {
-        EXPECT_EQ(program.standardError(), "") << "after its window was destroyed with the desktop";
-        std::cout << "The program's window went before its connection, and the program ended with status 0\n";
-        return;
-    }
-    EXPECT_TRUE(ending.exitedWith(1)) << "after its desktop went away, the program " << ending.describe();
-    expectXlibsReportAlone(program.standardError(), lost->displayName());
+// The desktop goes in the middle of a repaint: the program is held as it
+// flushes its first frame, drawn but not yet sent, so that its next write
+// meets a connection that is gone. That ends it as any loss does, through
+// Xlib's report and status 1, not by SIGPIPE.
+TEST_P(DesktopLost, InTheMiddleOfARepaintEndsTheProgramWithXlibsReportAloneAndStatusOne)
+{
+    auto lost = xprobe::Desktop::start(GetParam());
+    xprobe::ChildProcess program{
+        programUnderTest(),
+        {"hello-world"},
+        programEnvironment(lost->displayName(), {{"LD_PRELOAD", faultLibrary(HELLO_WORLD_HELD_IN_FIRST_FLUSH)}})};
+    const xprobe::WaitOutcome held = xprobe::waitWhileActive(
+        [&] { return xprobe::activityOf(program.pid()).state == 'T' || !program.running(); }, program.pid(),
+        patience_);
+    ASSERT_TRUE(program.running()) << "the program " << program.finish(patience_).describe() << ", standard error \""
+                                   << program.standardError() << "\"";
+    ASSERT_TRUE(held) << "the program did not stop in its first flush (" << held.account << ")";
+    lost->kill();
+    ::kill(program.pid(), SIGCONT);
+    expectEndedByTheLoss(program, patience_, GetParam(), lost->displayName());
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopLost,
                          ::testing::Values(xprobe::DesktopKind::Xvfb, xprobe::DesktopKind::Openbox,
                                            xprobe::DesktopKind::Weston, xprobe::DesktopKind::I3,
-                                           xprobe::DesktopKind::GnomeShell),
+                                           xprobe::DesktopKind::GnomeShell, xprobe::DesktopKind::Twm),
                          DesktopName{});
 
 // Another client has the X server close the program's connection, as xkill
