@@ -22,7 +22,10 @@
 // server for MIT-SHM, and Xlib, unable to ask, reports it missing in a second
 // line. So the handler registers one more exit handler before Xlib's report:
 // the last registered runs first, and it ends the process at once, with
-// Xlib's status.
+// Xlib's status. A write that meets the closed connection first, as when
+// the server goes in the middle of a repaint, would kill the process with
+// SIGPIPE before Xlib saw the loss; with SIGPIPE ignored the write fails with
+// EPIPE, and Xlib reports the loss as it reports any other.
 
 #include "window_ending.hpp"
 
@@ -30,6 +33,7 @@
 #include <X11/Xlibint.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 
 namespace hello_world {
@@ -76,6 +80,7 @@ void endWithTheWindow() noexcept
     endingWindow = window;
     xlibDestroyNotify = XESetWireToEvent(display, DestroyNotify, convertDestroyNotify);
     xlibConnectionLost = XSetIOErrorHandler(reportConnectionLost);
+    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
 }
 
 // Once the program's last line is out (its failure line, Xlib's report),
