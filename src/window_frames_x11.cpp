@@ -20,11 +20,13 @@
 // can change what shows. The size Mesa read is the one the context's
 // viewport starts at, before GLUT's reshape sets it. Each ConfigureNotify
 // that tells the window's size passes Xlib's converter from the wire, which
-// this layer watches from before the window is mapped (GLUT's map request is
-// still in Xlib's buffer): one that differs from the size read, even if a
-// later one goes back to it, has the first frame painted twice. With GPU
-// acceleration the driver follows the window's size itself, and the second
-// paint repeats the first.
+// this layer watches once GLUT has made the window; those Xlib took off the
+// connection before (with a window manager, GLUT waits on the server after
+// mapping the window, and the manager may have placed it by then) wait in
+// Xlib's queue, where they are looked at and left. One that differs from the
+// size read, even if a later one goes back to it, has the first frame painted
+// twice. None of it waits on the server. With GPU acceleration the driver
+// follows the window's size itself, and the second paint repeats the first.
 
 #include "window_frames.hpp"
 
@@ -49,14 +51,27 @@ constinit WireToEvent xlibConfigureNotify = nullptr;
 constinit bool resizedBeforeFirstFrame = false;
 constinit bool firstFramePut = false;
 
-Bool convertConfigureNotify(Display* display, XEvent* event, xEvent* wire)
+void noteSize(const XConfigureEvent& configure)
 {
-    const Bool converted = xlibConfigureNotify(display, event, wire);
-    const XConfigureEvent& configure = event->xconfigure;
     if (configure.window == framedWindow && (configure.width != readWidth || configure.height != readHeight)) {
         resizedBeforeFirstFrame = true;
     }
+}
+
+Bool convertConfigureNotify(Display* display, XEvent* event, xEvent* wire)
+{
+    const Bool converted = xlibConfigureNotify(display, event, wire);
+    noteSize(event->xconfigure);
     return converted;
+}
+
+// Looks at an event already in Xlib's queue, and leaves it there.
+Bool noteQueuedSize(Display* /*display*/, XEvent* event, XPointer /*unused*/)
+{
+    if (event->type == ConfigureNotify) {
+        noteSize(event->xconfigure);
+    }
+    return False;
 }
 
 }  // namespace
@@ -75,6 +90,8 @@ void prepareFrames() noexcept
     readHeight = viewport[3];
     framedWindow = window;
     xlibConfigureNotify = XESetWireToEvent(display, ConfigureNotify, convertConfigureNotify);
+    XEvent none{};
+    static_cast<void>(XCheckIfEvent(display, &none, noteQueuedSize, nullptr));
 }
 
 void paintFrame(void (*paint)())
