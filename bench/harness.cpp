@@ -16,6 +16,7 @@
 #include "desktop.hpp"
 #include "desktop_client.hpp"
 #include "emulation.hpp"
+#include "from_afar.hpp"
 #include "wait.hpp"
 
 #include <CLI/CLI.hpp>
@@ -130,6 +131,14 @@ struct Options {
     // Other processors' builds of the program, as EMULATOR=PROGRAM, whose first
     // frame under emulation is measured for information.
     std::vector<std::string> emulated;
+    // Debian's sshd unpacked, for the runs from afar; none: no such runs.
+    std::filesystem::path opensshServer;
+    // The links, by their ids (bench::afarLinks); none: every one.
+    std::vector<std::string> afarLinks;
+    int afarRuns = 5;
+    // Where to save the window as the first frame from afar shows, over the
+    // 50 ms link at 10 Mbit/s, in a run of the program's of its own.
+    std::filesystem::path afarScreenshot;
 };
 
 // What callgrind's profile of one run of a subject tells of its binary.
@@ -937,6 +946,60 @@ std::vector<std::vector<Figures>> alternate(std::size_t subjects, int rounds, co
     return figures;
 }
 
+// The table from afar: each link, its rounds alternating program, floor and
+// peer, each subject started through ssh -Y on the far side of the link.
+void fromAfar(const Options& options, const std::vector<Subject>& subjects, const std::vector<std::string>& names,
+              std::ostringstream& table)
+{
+    const std::string started = now();
+    const std::string loadBefore = loadAverage();
+    bench::FromAfar afar{std::filesystem::absolute(options.opensshServer)};
+    table << "\nFrom afar, started " << started << ": ssh -Y to a private sshd on 127.0.0.1 through the benchmark's "
+          << "own link, which delays each direction and caps its rate, the subject's window on an Xvfb; "
+          << options.afarRuns << " runs each a link, alternating. Time from the ssh command to the whole picture on "
+          << "the desktop's side, and from the delete request, sent then, to ssh's end; bytes that the link carried "
+          << "both ways, SSH's own included.\n";
+    for (const bench::AfarLink& link : bench::afarLinks()) {
+        if (!options.afarLinks.empty() && std::ranges::find(options.afarLinks, link.id) == options.afarLinks.end()) {
+            continue;
+        }
+        std::vector<std::vector<bench::AfarFigures>> runs(subjects.size());
+        for (int round = 0; round < options.afarRuns; ++round) {
+            for (std::size_t step = 0; step < subjects.size(); ++step) {
+                const std::size_t subject = (static_cast<std::size_t>(round) + step) % subjects.size();
+                runs[subject].push_back(afar.measure(subjects[subject].binary, link.link, link.compressed));
+            }
+        }
+        std::cerr << "from afar: " << link.link.name << " done\n";
+        const auto values = [&runs](double bench::AfarFigures::*field, double factor) {
+            std::vector<std::vector<double>> each;
+            for (const std::vector<bench::AfarFigures>& subject : runs) {
+                std::vector<double> figure;
+                std::ranges::transform(subject, std::back_inserter(figure),
+                                       [field, factor](const bench::AfarFigures& one) { return one.*field * factor; });
+                each.push_back(figure);
+            }
+            return each;
+        };
+        const std::vector<Row> rows{
+            {.measure = "first correct frame (ms)", .values = values(&bench::AfarFigures::firstFrameMs, 1), .decimals = 0, .targets = {{.kind = Target::Kind::Ratio, .reference = peerIndex, .limit = 1.02}}, .unit = "ms"},
+            {.measure = "bytes to the first frame (KiB)", .values = values(&bench::AfarFigures::bytesToFirstFrame, 1.0 / 1024), .decimals = 1, .targets = {}, .unit = "KiB"},
+            {.measure = "bytes to close (KiB)", .values = values(&bench::AfarFigures::bytesToClose, 1.0 / 1024), .decimals = 1, .targets = {{.kind = Target::Kind::Excess, .reference = peerIndex, .limit = 16}}, .unit = "KiB"},
+            {.measure = "close request to ssh's end (ms)", .values = values(&bench::AfarFigures::closeMs, 1), .decimals = 0, .targets = {{.kind = Target::Kind::Ratio, .reference = peerIndex, .limit = 1.02}}, .unit = "ms"}};
+        table << "\n| " << link.link.name << tableHead << tableRule;
+        for (const Row& row : rows) {
+            table << "| " << row.measure << cells(row, names);
+        }
+    }
+    if (!options.afarScreenshot.empty()) {
+        const bench::AfarLink& link = bench::afarLinks().at(4);
+        afar.measure(subjects[0].binary, link.link, link.compressed, options.afarScreenshot);
+        table << "\nThe program's first frame from afar, " << link.link.name << ", as it showed: "
+              << options.afarScreenshot.filename().string() << ".\n";
+    }
+    table << "\nLoad average (1, 5, 15 min) " << loadBefore << " before, " << loadAverage() << " after.\n";
+}
+
 int main(int argc, char** argv)
 try {
     Options options;
@@ -988,6 +1051,22 @@ try {
                                                 {"xvfb", xprobe::DesktopKind::Xvfb},
                                                 {"weston", xprobe::DesktopKind::Weston}},
                                             CLI::ignore_case));
+    app.add_option("--openssh-server", options.opensshServer,
+                   "Debian's sshd unpacked here (tests/desktops/openssh_server.sh): also measure from afar, over "
+                   "ssh -Y through slow links")
+        ->check(CLI::ExistingDirectory);
+    app.add_option("--afar-links", options.afarLinks, "the links from afar, by id (default: every one)")
+        ->check(CLI::IsMember([] {
+            std::vector<std::string> ids;
+            std::ranges::transform(bench::afarLinks(), std::back_inserter(ids),
+                                   [](const bench::AfarLink& link) { return link.id; });
+            return ids;
+        }()));
+    app.add_option("--afar-runs", options.afarRuns, "runs of each over each link from afar, alternating")
+        ->check(CLI::Range(1, 1000))
+        ->capture_default_str();
+    app.add_option("--afar-screenshot", options.afarScreenshot,
+                   "save the program's window as its first frame from afar shows, 50 ms away at 10 Mbit/s, here");
     CLI11_PARSE(app, argc, argv);
     if (options.desktop == xprobe::DesktopKind::Weston && (options.repaints > 0 || !options.sizes.empty())) {
         // Xwayland keeps a covered window's pixels, so covering forces no repaint there.
@@ -1315,6 +1394,10 @@ try {
             table << "\n![CPU per repaint against the window's pixels, program, floor and peer]("
                   << options.plotData.stem().string() << ".svg)\n";
         }
+    }
+
+    if (!options.opensshServer.empty()) {
+        fromAfar(options, subjects, names, table);
     }
 
     std::cout << table.str();
