@@ -272,7 +272,7 @@ public:
     // two runs that differ only in their number of repaints, so that start-up
     // cancels out, divided by the difference of the repaints that the two
     // profiles count. Under callgrind a subject is slow enough for exposures
-    // to merge, and the program paints its first frame twice, so the number
+    // to merge, and the program may paint its first frame twice, so the number
     // of frames painted is read from the profiles, never taken as asked.
     OwnInstructions ownInstructionsPerRepaint(const Subject& subject, int repaints)
     {
@@ -951,6 +951,9 @@ std::vector<std::vector<Figures>> alternate(std::size_t subjects, int rounds, co
 void fromAfar(const Options& options, const std::vector<Subject>& subjects, const std::vector<std::string>& names,
               std::ostringstream& table)
 {
+    if (::geteuid() != 0) {
+        throw std::runtime_error("from afar: sshd needs mount and PID namespaces of its own, which only root may make");
+    }
     const std::string started = now();
     const std::string loadBefore = loadAverage();
     bench::FromAfar afar{std::filesystem::absolute(options.opensshServer)};
@@ -1240,7 +1243,7 @@ try {
                   << subjects[subject].repaintFunction << ")";
             separator = ", ";
         }
-        table << ". The program paints its first frame twice, and exposures can merge while a subject is slow. "
+        table << ". Exposures can merge while a subject is slow. "
                  "Own code: the functions compiled from each binary's own sources, not the C++ library's "
                  "functions that the program's binary carries copies of and that Mesa's shader compiler calls "
                  "too. Instruction counts do not vary between runs.\n";
@@ -1360,8 +1363,9 @@ try {
         // What the start costs, and how much of it is the program's second
         // paint of its first frame: beside the peer, which paints it once.
         table << "\nThe start's cost: CPU of all threads from exec until the subject has settled after its first "
-                 "frame (its CPU unchanged for 50 ms), in ms. The program paints its first frame twice, the peer "
-                 "once; the program's extra CPU over the peer's is set beside one repaint of the program's.\n\n"
+                 "frame (its CPU unchanged for 50 ms), in ms. The program paints its first frame twice only where its window "
+                 "was resized before it, which the Xvfb does not do; the program's extra CPU over the peer's is set "
+                 "beside one repaint of the program's.\n\n"
               << "| window | program | floor (Xlib/GLX) | peer (C, freeglut) | program - peer | the program's CPU "
                  "per repaint |\n|---|---|---|---|---|---|\n";
         for (std::size_t index = 0; index < sizes.size(); ++index) {
