@@ -11,6 +11,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -76,15 +77,12 @@ struct FromAfar::Parts {
     bool showsThePicture(xprobe::Window window)
     {
         const xprobe::Size size = client.size(window);
-        for (const Probe& probe : probes) {
+        return std::ranges::all_of(probes, [&](const Probe& probe) {
             const auto seen = client.pixelAt(window, static_cast<int>(probe.column * size.width),
                                              static_cast<int>(probe.rowFromTop * size.height));
-            if (!seen || !near(seen->red, probe.colour.red) || !near(seen->green, probe.colour.green) ||
-                !near(seen->blue, probe.colour.blue)) {
-                return false;
-            }
-        }
-        return true;
+            return seen && near(seen->red, probe.colour.red) && near(seen->green, probe.colour.green) &&
+                   near(seen->blue, probe.colour.blue);
+        });
     }
 };
 
