@@ -970,7 +970,13 @@ void fromAfar(const Options& options, const std::vector<Subject>& subjects, cons
         for (int round = 0; round < options.afarRuns; ++round) {
             for (std::size_t step = 0; step < subjects.size(); ++step) {
                 const std::size_t subject = (static_cast<std::size_t>(round) + step) % subjects.size();
-                runs[subject].push_back(afar.measure(subjects[subject].binary, link.link, link.compressed));
+                const bench::AfarFigures one = afar.measure(subjects[subject].binary, link.link, link.compressed);
+                const std::string run = subjects[subject].name + " from afar, " + link.link.name + ": ";
+                check(one.firstFrameMs, false, run + "first correct frame");
+                check(one.bytesToFirstFrame, false, run + "bytes to the first frame");
+                check(one.bytesToClose, false, run + "bytes to close");
+                check(one.closeMs, false, run + "close request to ssh's end");
+                runs[subject].push_back(one);
             }
         }
         std::cerr << "from afar: " << link.link.name << " done\n";

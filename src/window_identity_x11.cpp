@@ -16,9 +16,13 @@
 // Over a remote connection every wait on the server is a round trip of the
 // link, and every byte ahead of the first frame delays it. WM_CLASS's atom is
 // predefined, so it goes before the first frame at no wait and in a few
-// bytes. The other three need their atoms from the server, all asked in one
-// round trip, and the icon is the largest thing the program writes but its
-// frames: they follow the first frame. The title in WM_NAME and the class are
+// bytes. The other three need their atoms from the server: they are asked
+// for before the first frame too, without waiting, as Xlib's XInternAtoms
+// asks, and Xlib hands over the answers as they come in, whenever it reads
+// from the server (Mesa waits on it once it has put a frame). The properties
+// themselves, the icon the largest thing the program writes but its frames,
+// follow the first frame: with every answer in by then, at no wait either,
+// so that nothing holds up a close asked for as the first frame shows. The title in WM_NAME and the class are
 // all a desktop needs meanwhile, and the icon is drawn at the sizes that task
 // bars, window frames and switchers draw, 16 to 48 pixels; larger ones they
 // take from the installed icon theme, through the desktop entry.
@@ -26,22 +30,90 @@
 #include "window_icon_x11.hpp"
 #include "window_identity.hpp"
 
-#include <GL/glx.h>
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
-#include <unistd.h>
-
+// Before Xlibint.h, whose min and max macros would break them.
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstring>
 #include <span>
 #include <string_view>
+
+#include <GL/glx.h>
+#include <X11/Xatom.h>
+#include <X11/Xlibint.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
 
 namespace hello_world {
 namespace {
 
 // The title, kept for the second step; main's constant lives as long.
 constinit std::string_view windowTitle;
+
+// The atoms the second step needs, asked for in the first; each request's
+// sequence number until its answer is in, then the atom (0: refused).
+constexpr std::array<const char*, 4> atomNames{"UTF8_STRING", "_NET_WM_NAME", "_NET_WM_ICON", "_NET_WM_PID"};
+constinit std::array<unsigned long, atomNames.size()> atomRequests{};
+constinit std::array<Atom, atomNames.size()> atoms{};
+constinit std::size_t atomsAnswered = 0;
+constinit _XAsyncHandler atomAnswers{};
+
+// Called by Xlib, with the display locked, for each reply it reads that no
+// one waits for: takes those to the atoms' requests.
+Bool takeAtomAnswer(Display* display, xReply* reply, char* buffer, int length, XPointer /*unused*/)
+{
+    const auto asked = std::ranges::find(atomRequests, display->last_request_read);
+    if (asked == atomRequests.end() || *asked == 0) {
+        return False;
+    }
+    const auto index = static_cast<std::size_t>(asked - atomRequests.begin());
+    *asked = 0;
+    ++atomsAnswered;
+    if (reply->generic.type == X_Error) {
+        return False;
+    }
+    xInternAtomReply answer{};
+    const auto* taken = reinterpret_cast<const xInternAtomReply*>(
+        _XGetAsyncReply(display, reinterpret_cast<char*>(&answer), reply, buffer, length,
+                        (SIZEOF(xInternAtomReply) - SIZEOF(xReply)) >> 2, True));
+    atoms.at(index) = taken->atom;
+    return True;
+}
+
+// Sends the requests for the atoms, and has Xlib hand their answers to
+// takeAtomAnswer, as XInternAtoms does, but without waiting for them.
+// Xlib's request macros name the dpy dpy.
+void askForAtoms(Display* dpy)
+{
+    LockDisplay(dpy);
+    atomAnswers = {.next = dpy->async_handlers, .handler = takeAtomAnswer, .data = nullptr};
+    dpy->async_handlers = &atomAnswers;
+    for (std::size_t index = 0; index < atomNames.size(); ++index) {
+        const auto length = static_cast<unsigned long>(std::strlen(atomNames.at(index)));
+        xInternAtomReq* request = nullptr;
+        GetReq(InternAtom, request);
+        request->onlyIfExists = False;
+        request->nbytes = static_cast<CARD16>(length);
+        request->length += (length + 3) >> 2;
+        Data(dpy, atomNames.at(index), static_cast<long>(length));
+        atomRequests.at(index) = dpy->request;
+    }
+    UnlockDisplay(dpy);
+    SyncHandle();
+}
+
+// The atoms, once every answer is in: waits on the server only should one
+// still be out. False when the server refused one.
+bool answeredAtoms(Display* display)
+{
+    if (atomsAnswered < atomNames.size()) {
+        XSync(display, False);
+    }
+    LockDisplay(display);
+    DeqAsyncHandler(display, &atomAnswers);
+    UnlockDisplay(display);
+    return std::ranges::find(atoms, Atom{0}) == atoms.end();
+}
 
 }  // namespace
 
@@ -59,11 +131,13 @@ void identifyWindow(std::string_view title, std::string_view programName)
     // nothing here takes from the heap. A name too long is cut.
     std::array<char, 256> instance{};
     const std::string_view name = programName.empty() ? std::string_view{"hello-world"} : programName;
-    name.copy(instance.data(), std::min(name.size(), instance.size() - 1));
+    // Parenthesised: Xlibint.h defines min as a macro.
+    name.copy(instance.data(), (std::min)(name.size(), instance.size() - 1));
     // The application's id, which names its desktop entry and its icon.
     std::array<char, sizeof HELLO_WORLD_APP_ID> className{HELLO_WORLD_APP_ID};
     XClassHint classHint{instance.data(), className.data()};
     XSetClassHint(display, window, &classHint);
+    askForAtoms(display);
     XFlush(display);
 }
 
@@ -80,10 +154,7 @@ void finishIdentifyingWindow()
         return;
     }
 
-    std::array<char*, 4> names{const_cast<char*>("UTF8_STRING"), const_cast<char*>("_NET_WM_NAME"),
-                               const_cast<char*>("_NET_WM_ICON"), const_cast<char*>("_NET_WM_PID")};
-    std::array<Atom, names.size()> atoms{};
-    if (XInternAtoms(display, names.data(), static_cast<int>(names.size()), False, atoms.data()) == 0) {
+    if (!answeredAtoms(display)) {
         return;
     }
     const auto [utf8String, netWmName, netWmIcon, netWmPid] = atoms;
