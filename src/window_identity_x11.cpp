@@ -42,6 +42,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlibint.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace hello_world {
@@ -102,12 +103,17 @@ void askForAtoms(Display* dpy)
     SyncHandle();
 }
 
-// The atoms, once every answer is in: waits on the server only should one
-// still be out. False when the server refused one.
+// The atoms, once every answer is in. Over a slow link they may still be on
+// their way: it waits for them alone, which the server sent as it took the
+// requests, ahead of the frame sent after them, rather than for an answer to
+// a request of its own, which would wait behind the whole frame. False when
+// the server refused one.
 bool answeredAtoms(Display* display)
 {
-    if (atomsAnswered < atomNames.size()) {
-        XSync(display, False);
+    // Xlib reads what has come, hands the answers over, and queues the events.
+    while (XEventsQueued(display, QueuedAfterReading) >= 0 && atomsAnswered < atomNames.size()) {
+        pollfd readable{.fd = ConnectionNumber(display), .events = POLLIN, .revents = 0};
+        static_cast<void>(::poll(&readable, 1, -1));
     }
     LockDisplay(display);
     DeqAsyncHandler(display, &atomAnswers);
