@@ -63,7 +63,7 @@ constinit _XAsyncHandler atomAnswers{};
 // one waits for: takes those to the atoms' requests.
 Bool takeAtomAnswer(Display* display, xReply* reply, char* buffer, int length, XPointer /*unused*/)
 {
-    const auto asked = std::ranges::find(atomRequests, display->last_request_read);
+    auto* const asked = std::ranges::find(atomRequests, display->last_request_read);
     if (asked == atomRequests.end() || *asked == 0) {
         return False;
     }
