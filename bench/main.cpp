@@ -82,6 +82,12 @@ try {
         ->check(CLI::Range(0, 1000))
         ->capture_default_str();
     app.add_option("--plot-data", options.plotData, "write CPU per repaint against the pixels here, for gnuplot");
+    app.add_option("--runs-data", options.runsData, "write every run's figures here, a line each");
+    std::string rasteriserThreads = "1";
+    app.add_option("--rasteriser-threads", rasteriserThreads,
+                   "llvmpipe's rasteriser threads in the runs that force exposures: 0 to 32, or mesa for as many as "
+                   "Mesa chooses")
+        ->capture_default_str();
     app.add_option("--markdown", options.markdown, "also write the table to this file");
     app.add_option("--emulated", options.emulated,
                    "EMULATOR=PROGRAM: also time another processor's build's first frame under its emulator");
@@ -95,6 +101,11 @@ try {
         // Xwayland keeps a covered window's pixels, so covering forces no repaint there.
         std::cerr << "hello-world-bench: on weston, exposures force no repaint; use --repaints 0 and no --sizes\n";
         return EXIT_FAILURE;
+    }
+    if (rasteriserThreads == "mesa") {
+        options.rasteriserThreads.reset();
+    } else {
+        options.rasteriserThreads = bench::rasteriserThreadsOf(rasteriserThreads);
     }
     Results results;
     std::ranges::transform(options.sizes, std::back_inserter(results.atSizes.sizes), bench::sizeOf);
@@ -136,8 +147,9 @@ try {
     // program's second paint of it belongs to its start, not to its idling.
     // The exposures are forced here unless runs of their own force them.
     // clang-format off
-    const Trial trial{.arguments = {}, .environment = warm, .idleSeconds = options.idleSeconds,
-                      .repaints = options.repaintRunsOfTheirOwn() ? 0 : options.repaints, .settle = true};
+    const int fullRepaints = options.repaintRunsOfTheirOwn() ? 0 : options.repaints;
+    const Trial trial{.arguments = {}, .environment = fullRepaints > 0 ? bench::repaintEnvironment(options, warm) : warm,
+                      .idleSeconds = options.idleSeconds, .repaints = fullRepaints, .settle = true};
     // clang-format on
     results.figures = bench::alternate(subjects.size(), options.runs, "run", measuring(onDesktop, trial, "run", ""));
 
@@ -149,8 +161,8 @@ try {
 
     // Runs that start, settle, force the exposures and close: CPU per repaint.
     // clang-format off
-    const Trial repaint{.arguments = {}, .environment = warm, .idleSeconds = 0, .repaints = options.repaints,
-                        .settle = true};
+    const Trial repaint{.arguments = {}, .environment = bench::repaintEnvironment(options, warm), .idleSeconds = 0,
+                        .repaints = options.repaints, .settle = true};
     // clang-format on
     results.repaints = options.repaintRunsOfTheirOwn()
                            ? bench::alternate(subjects.size(), options.repaintRuns, "",
@@ -203,11 +215,19 @@ try {
         for (const bench::Size& size : results.atSizes.sizes) {
             bench::Bench sized{options.desktop, size};
             // clang-format off
-            const Trial atSize{.arguments = {"-geometry", size.text()}, .environment = warm, .idleSeconds = 0,
+            const Trial atSize{.arguments = {"-geometry", size.text()},
+                               .environment = bench::repaintEnvironment(options, warm), .idleSeconds = 0,
                                .repaints = options.sizeRepaints, .settle = true};
             const Trial startAtSize{.arguments = atSize.arguments, .environment = warm, .idleSeconds = 0,
                                     .repaints = 0, .settle = true};
             // clang-format on
+            // As on the default window: one run of each that is not counted,
+            // since the first run on a new screen cost more CPU per repaint
+            // (1.3 to 1.9 ms against 0.8 to 1.4 at 1920x1080), and it was
+            // always the program's, the first of the first round.
+            for (const bench::Subject& subject : subjects) {
+                sized.measure(subject, atSize);
+            }
             results.atSizes.runs.push_back(bench::alternate(subjects.size(), options.sizeRuns, "",
                                                             measuring(sized, atSize, "run", " at " + size.text())));
             results.atSizes.starts.push_back(
@@ -224,6 +244,9 @@ try {
         }
     }
 
+    if (!options.runsData.empty()) {
+        bench::writeRunsData(options.runsData, options, results);
+    }
     const std::string table = bench::report(options, results);
     std::cout << table;
     if (!options.markdown.empty()) {

@@ -31,6 +31,17 @@ std::string ratio(const std::vector<double>& subject, const std::vector<double>&
     return intervalText(bootstrap(subject, reference, ratioOf), 2);
 }
 
+// How the runs that force exposures rasterise, as the tables' notes say it.
+std::string rasteriserThreadsText(const Options& options)
+{
+    if (!options.rasteriserThreads) {
+        return "with as many of llvmpipe's rasteriser threads as Mesa chooses";
+    }
+    const int threads = *options.rasteriserThreads;
+    return "with llvmpipe's rasteriser threads set to " + std::to_string(threads) + " (LP_NUM_THREADS=" +
+           std::to_string(threads) + ")";
+}
+
 // The first table: the default window.
 void mainTable(std::ostringstream& table, const Options& options, const Results& results,
                const std::vector<std::string>& names)
@@ -79,6 +90,7 @@ void mainTable(std::ostringstream& table, const Options& options, const Results&
                         std::to_string(options.repaints) + " exposures and close (CPU per repaint)"
                   : "")
           << (options.coldRuns > 0 ? ", and " + std::to_string(options.coldRuns) + " with an empty shader cache" : "")
+          << (options.repaints > 0 ? "; the runs that force exposures " + rasteriserThreadsText(options) : "")
           << ". Load average (1, 5, 15 min) " << results.loadBefore << " before these runs, " << results.loadAfter
           << " after: on a loaded machine the times grow, and the ratios, measured side by side, are the "
              "figures to compare.\n\n"
@@ -158,10 +170,11 @@ void sizeTables(std::ostringstream& table, const Options& options, const Results
     }
     table << "\nAgainst the window's size, started " << atSizes.started << ": each size on an Xvfb whose screen "
           << "is the window's size, each subject started with -geometry WIDTHxHEIGHT; " << options.sizeRuns
-          << " runs each, alternating, " << options.sizeRepaints << " exposures forced in each"
+          << " runs each, alternating, " << options.sizeRepaints << " exposures forced in each, "
+          << rasteriserThreadsText(options)
           << (options.sizeStartRuns > 0 ? ", and " + std::to_string(options.sizeStartRuns) +
-                                              " that only start, settle and close (the first frame and the start's "
-                                              "CPU)"
+                                              " that only start, settle and close, with as many rasteriser threads "
+                                              "as Mesa chooses (the first frame)"
                                         : "")
           << ". Load average " << atSizes.loadBefore << " before these runs, " << atSizes.loadAfter << " after.\n";
     struct SizeRow {
@@ -206,12 +219,13 @@ void sizeTables(std::ostringstream& table, const Options& options, const Results
     // What the start costs, and how much of it is the program's second
     // paint of its first frame: beside the peer, which paints it once.
     table << "\nThe start's cost: CPU of all threads from exec until the subject has settled after its first "
-             "frame (its CPU unchanged for 50 ms), in ms. The program paints its first frame twice, the peer "
+             "frame (its CPU unchanged for 50 ms), in ms, in the runs that force exposures, so that it is "
+             "rasterised as their repaints are. The program paints its first frame twice, the peer "
              "once; the program's extra CPU over the peer's is set beside one repaint of the program's.\n\n"
           << "| window | program | floor (Xlib/GLX) | peer (C, freeglut) | program - peer | the program's CPU "
              "per repaint |\n|---|---|---|---|---|---|\n";
     for (std::size_t index = 0; index < atSizes.sizes.size(); ++index) {
-        const std::vector<std::vector<double>> startCpu = valuesOf(atSizes.starts[index], &Figures::startCpuMs);
+        const std::vector<std::vector<double>> startCpu = valuesOf(atSizes.runs[index], &Figures::startCpuMs);
         table << "| " << atSizes.sizes[index].text();
         for (const std::vector<double>& values : startCpu) {
             table << " | " << spread(values, 1);
@@ -319,6 +333,44 @@ void writePlotData(const std::filesystem::path& path, const Results::AtSizes& at
     plot.close();
     if (!plot) {
         throw std::runtime_error("cannot write the plot's data to " + path.string());
+    }
+}
+
+void writeRunsData(const std::filesystem::path& path, const Options& options, const Results& results)
+{
+    std::ofstream data{path};
+    data << "# set window subject round first_frame_ms close_to_exit_ms peak_resident_mib idle_ticks "
+            "cpu_per_repaint_us start_cpu_ms\n";
+    const auto write = [&](const std::string& set, const std::string& window,
+                           const std::vector<std::vector<Figures>>& runs) {
+        for (std::size_t subject = 0; subject < runs.size(); ++subject) {
+            for (std::size_t round = 0; round < runs[subject].size(); ++round) {
+                const Figures& run = runs[subject][round];
+                data << set << " " << window << " " << results.subjects.at(subject).name << " " << round + 1 << " "
+                     << fixed(run.firstFrameMs, 3) << " " << fixed(run.closeToExitMs, 3) << " "
+                     << fixed(run.peakResidentMiB, 3) << " " << fixed(run.idleTicks, 0) << " "
+                     << fixed(run.cpuPerRepaintUs, 1) << " " << fixed(run.startCpuMs, 3) << "\n";
+            }
+        }
+    };
+    write("full", "default", results.figures);
+    if (options.startRuns > 0) {
+        write("start", "default", results.starts);
+    }
+    if (options.repaintRunsOfTheirOwn()) {
+        write("repaint", "default", results.repaints);
+    }
+    write("cold", "default", results.cold);
+    const Results::AtSizes& atSizes = results.atSizes;
+    for (std::size_t index = 0; index < atSizes.sizes.size(); ++index) {
+        write("full", atSizes.sizes[index].text(), atSizes.runs[index]);
+        if (options.sizeStartRuns > 0) {
+            write("start", atSizes.sizes[index].text(), atSizes.starts[index]);
+        }
+    }
+    data.close();
+    if (!data) {
+        throw std::runtime_error("cannot write the runs' figures to " + path.string());
     }
 }
 

@@ -85,6 +85,11 @@ std::string report(const Options& options, const Results& results);
 // CPU per repaint against the pixels at each size, for gnuplot.
 void writePlotData(const std::filesystem::path& path, const Results::AtSizes& atSizes);
 
+// Every run's figures, a line each, for a reader who would see how they
+// fall: the set of runs, the window, the subject, the round, then the
+// figures in the order of Figures. A set that is another's runs is left out.
+void writeRunsData(const std::filesystem::path& path, const Options& options, const Results& results);
+
 // The value with that many decimals.
 std::string fixed(double value, int decimals);
 // A figure over the runs: its median, and its interquartile range in brackets.

@@ -65,6 +65,24 @@ Size sizeOf(const std::string& text)
     return size;
 }
 
+int rasteriserThreadsOf(const std::string& text)
+{
+    constexpr int most = 32;
+    int threads = -1;
+    std::istringstream fields{text};
+    if (!(fields >> threads) || !fields.eof() || threads < 0 || threads > most) {
+        throw std::runtime_error("--rasteriser-threads takes 0 to 32, or mesa, not " + text);
+    }
+    return threads;
+}
+
+xprobe::EnvironmentChanges repaintEnvironment(const Options& options, xprobe::EnvironmentChanges base)
+{
+    base["LP_NUM_THREADS"] = options.rasteriserThreads ? std::optional{std::to_string(*options.rasteriserThreads)}
+                                                       : std::nullopt;
+    return base;
+}
+
 Emulated emulatedOf(const std::string& text)
 {
     const std::size_t separator = text.find('=');

@@ -54,6 +54,15 @@ struct Options {
     int repaintRuns = 0;
     // Where to write CPU per repaint against the pixels, for the plot.
     std::filesystem::path plotData;
+    // Where to write every run's figures.
+    std::filesystem::path runsData;
+    // llvmpipe's rasteriser threads (LP_NUM_THREADS) in the runs that force
+    // exposures, for CPU per repaint; none: as many as Mesa chooses, one for
+    // each processor the process may use. With many, how often they block on
+    // one another changes from one process to the next, and with it the CPU
+    // a repaint takes (docs/benchmark.md, "CPU per repaint and llvmpipe's
+    // threads").
+    std::optional<int> rasteriserThreads = 1;
     // Other processors' builds of the program, as EMULATOR=PROGRAM, whose first
     // frame under emulation is measured for information.
     std::vector<std::string> emulated;
@@ -132,6 +141,14 @@ struct Emulated {
     std::filesystem::path program;
     std::vector<double> firstFrameMs;
 };
+
+// A count of llvmpipe's rasteriser threads, 0 to 32 (Mesa's most), as
+// --rasteriser-threads takes it.
+int rasteriserThreadsOf(const std::string& text);
+
+// The environment of a run that forces exposures: BASE, with LP_NUM_THREADS
+// as the options ask (or without it, for Mesa's own choice).
+xprobe::EnvironmentChanges repaintEnvironment(const Options& options, xprobe::EnvironmentChanges base);
 
 // EMULATOR=PROGRAM, as --emulated takes it.
 Emulated emulatedOf(const std::string& text);
