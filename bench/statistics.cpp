@@ -2,6 +2,7 @@
 #include "statistics.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <numeric>
 #include <random>
@@ -15,7 +16,7 @@ double quantile(std::vector<double> values, double q)
     if (values.empty()) {
         throw std::invalid_argument("a quantile of no values");
     }
-    if (!(q >= 0 && q <= 1)) {
+    if (std::isnan(q) || q < 0 || q > 1) {
         throw std::invalid_argument("the " + std::to_string(q) + "-quantile: q lies outside 0..1");
     }
     std::ranges::sort(values);
