@@ -15,8 +15,8 @@
 # first correct frame, and transfer size, added to bench/results.md.
 # Extra arguments go to hello-world-bench (--runs, --idle-seconds,
 # --repaints, --repaint-runs, --start-runs, --callgrind-repaints, --sizes,
-# --size-runs, --size-repaints, --size-start-runs, --cold-runs, --afar-runs,
-# --afar-links).
+# --size-runs, --size-repaints, --size-start-runs, --cold-runs,
+# --rasteriser-threads, --runs-data, --afar-runs, --afar-links).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/steps.sh"
