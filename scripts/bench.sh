@@ -5,7 +5,9 @@
 # Prints the table and makes bench/results.md from it: every figure with its
 # spread, at GLUT's default window of 300x300 and at 1920x1080, 3840x2160 and
 # 8192x8192 (each on a screen of that size), and the first start with an
-# empty shader cache beside the warm one; with the plot of CPU per repaint
+# empty shader cache beside the warm one, and the table from afar (ssh -Y
+# through slow links of the benchmark's own, with the first frame over one
+# saved as build/bench/first-frame-from-afar.png); with the plot of CPU per repaint
 # against the pixels beside it (bench/cpu_per_repaint.svg, by gnuplot), and, for information,
 # the cross builds' first frame under qemu-user (arm64, armhf, and riscv64
 # from Debian 13 on); then the web build in
@@ -13,7 +15,8 @@
 # first correct frame, and transfer size, added to bench/results.md.
 # Extra arguments go to hello-world-bench (--runs, --idle-seconds,
 # --repaints, --repaint-runs, --start-runs, --callgrind-repaints, --sizes,
-# --size-runs, --size-repaints, --size-start-runs, --cold-runs).
+# --size-runs, --size-repaints, --size-start-runs, --cold-runs,
+# --rasteriser-threads, --runs-data, --afar-runs, --afar-links).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/steps.sh"
@@ -24,6 +27,8 @@ quietly "the web build" "$root/scripts/build-web.sh"
 quietly "the cross builds" "$root/scripts/build-cross.sh"
 quietly "configuring the build" cmake -S "$root" -B "$root/build" -DBUILD_TESTING=ON -DHELLO_WORLD_SNAPSHOT=ON
 quietly "building" cmake --build "$root/build" --parallel "$(nproc)"
+# Debian's sshd for the table from afar, unpacked as the remote tests unpack it.
+quietly "unpacking Debian's sshd" "$root/tests/desktops/openssh_server.sh" "$root/build/tests/openssh-server"
 emulated=()
 for arch in "${cross_architectures[@]}"; do
     processor=$(sed -n 's/^HELLO_WORLD_QEMU_PROCESSOR:INTERNAL=//p' "$root/build-$arch/CMakeCache.txt")
@@ -41,6 +46,8 @@ plot="$root/build/bench/cpu_per_repaint"
     --runs 20 --repaints 200 --repaint-runs 80 --start-runs 400 --cold-runs 40 \
     --sizes 300x300 1920x1080 3840x2160 8192x8192 --size-runs 20 --size-repaints 30 --size-start-runs 40 \
     "${emulated[@]}" \
+    --openssh-server "$root/build/tests/openssh-server" --afar-runs 15 \
+    --afar-screenshot "$root/build/bench/first-frame-from-afar.png" \
     --plot-data "$plot.dat" \
     --markdown "$results" "$@"
 # The plot from the run's own figures: the SVG beside bench/results.md, and a
