@@ -45,6 +45,33 @@ for (const name of window.WebGLRenderingContext ? ['drawArrays', 'drawElements']
 }
 `;
 
+// Runs before any of the page's own scripts, after COUNTERS: notes when the
+// engine first shows a frame, by its own paint signal (browsers.mjs's
+// paintSignals: MozAfterPaint, sent to the page as soon as a frame is
+// painted, heard a moment later, or Paint Timing's first contentful paint), and from that moment
+// holds the canvas as that frame showed it: WebGL draws and clears nothing
+// more, so that a screenshot taken afterwards shows what the first frame
+// shown held. The draws are counted still.
+export const firstSeen = (signal) => `
+window.helloWorldFirstSeen = {signal: ${JSON.stringify(signal)}, at: null};
+const seen = (at) => {
+    window.helloWorldFirstSeen.at ??= at;
+    for (const name of ['drawArrays', 'drawElements', 'clear']) {
+        WebGLRenderingContext.prototype[name] = function() {
+            if (name != 'clear') window.helloWorldCounts.draws++;
+        };
+    }
+};
+if (${JSON.stringify(signal)} == 'MozAfterPaint') {
+    // Its paint's own time is for Firefox's own code: the page has the moment it hears of it.
+    addEventListener('MozAfterPaint', () => seen(performance.now()), {once: true});
+} else {
+    new PerformanceObserver((entries) => {
+        for (const entry of entries.getEntries()) if (entry.name == ${JSON.stringify(signal)}) seen(entry.startTime);
+    }).observe({type: 'paint', buffered: true});
+}
+`;
+
 // An Xvfb of its own, for the engines that need X (Firefox's WebGL, WebKitGTK).
 export async function startDisplay() {
   const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
@@ -210,6 +237,24 @@ export class Page {
     } finally {
       rmSync(file, { force: true });
     }
+  }
+
+  // The first frame the engine showed (the page was opened with firstSeen's
+  // preload): its time and the first draw's, in ms from navigation, and the
+  // picture rule's verdict on it. Right only when the page drew before the
+  // engine showed its first frame and that frame holds the picture; null when
+  // the engine showed none within patience.
+  async firstSeenFrame() {
+    const seen = () => this.browser.evaluate(() => ({ ...window.helloWorldFirstSeen, drawAt: window.helloWorldCounts.firstDrawAt }));
+    if (!(await waitUntil(async () => (await seen()).at != null, PATIENCE_MS, 20))) return null;
+    const { at, drawAt, signal } = await seen();
+    const picture = await this.checkPicture();
+    const drawnBefore = drawAt !== null && drawAt <= at;
+    return {
+      seenAt: at, drawAt, right: drawnBefore && picture.right,
+      said: drawnBefore ? picture.said : `the engine showed its first frame (${signal} at ${at.toFixed(1)} ms) ` +
+                                         `before the page drew (${drawAt === null ? 'never' : `at ${drawAt.toFixed(1)} ms`})`,
+    };
   }
 
   // Resizes the canvas's frame as a script would; a person drags its corner.
