@@ -29,7 +29,7 @@ process.env.HELLO_WORLD_WEB_BUILD = build;
 process.env.HELLO_WORLD_PICTURE_CHECK = pictureCheck;
 const runs = Number(runsArgument ?? 10);
 const { engines, launch, paintSignals } = await import('../tests/web/browsers.mjs');
-const { COUNTERS, Page, Site, firstSeen, startDisplay } = await import('../tests/web/page_fixture.mjs');
+const { COUNTERS, Page, Site, FIRST_SEEN, startDisplay } = await import('../tests/web/page_fixture.mjs');
 
 const WHAT = {
   chromium: 'headless Chromium, SwiftShader WebGL',
@@ -41,7 +41,7 @@ const WHAT = {
 // navigation, and whether that frame held the picture.
 async function firstFrame(page, load) {
   await load();
-  const frame = await page.firstSeenFrame();
+  const frame = await page.firstSeenFrame(paintSignals[page.browser.name]);
   if (!frame) throw new Error(`${page.browser.name} showed no frame of ${page.browser.url}`);
   return frame;
 }
@@ -70,7 +70,7 @@ try {
     try {
       const page = new Page(browser);
       // The engine's own first start, and a first load of each.
-      await firstFrame(page, () => browser.open(site, COUNTERS + firstSeen(paintSignals[name])));
+      await firstFrame(page, () => browser.open(site, COUNTERS + FIRST_SEEN));
       await firstFrame(page, () => browser.visit(floor));
       const rounds = [];
       const failed = { page: [], floor: [] };

@@ -310,10 +310,10 @@ async function connectWhenListening(port, capabilities) {
 
 export const engines = { chromium: launchChromium, firefox: launchFirefox, webkit: launchWebKit };
 
-// Each engine's own signal that it has shown a frame (page_fixture.mjs's
-// firstSeen): Firefox's MozAfterPaint, as each frame is painted; the others
-// have none but Paint Timing's first contentful paint, when the first frame
-// with the canvas's content is shown.
+// Each engine's own signal that it has shown a frame with the canvas's
+// content (page_fixture.mjs's FIRST_SEEN): Firefox's MozAfterPaint, once
+// the frame is painted; the others have none but Paint Timing's first
+// contentful paint.
 export const paintSignals = { chromium: 'first-contentful-paint', firefox: 'MozAfterPaint', webkit: 'first-contentful-paint' };
 
 // The engines whose drivers emulate a phone: Firefox's and WebKit's have no
