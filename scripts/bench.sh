@@ -13,7 +13,8 @@
 # first correct frame, and transfer size, added to bench/results.md.
 # Extra arguments go to hello-world-bench (--runs, --idle-seconds,
 # --repaints, --repaint-runs, --start-runs, --callgrind-repaints, --sizes,
-# --size-runs, --size-repaints, --size-start-runs, --cold-runs).
+# --size-runs, --size-repaints, --size-start-runs, --cold-runs,
+# --rasteriser-threads, --runs-data).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/steps.sh"
