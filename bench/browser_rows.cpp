@@ -14,6 +14,7 @@
 
 #include "statistics.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <exception>
@@ -32,6 +33,7 @@ namespace {
 constexpr double firstFrameTarget = 1.25;
 
 struct Engine {
+    std::string name;
     std::string description;
     // Each measure's rounds: the page's times and the floor's, round by round.
     std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> rounds;
@@ -64,14 +66,13 @@ double millisecondsOf(const std::string& field)
 }
 
 // The engines in the order the samples name them.
-std::vector<std::pair<std::string, Engine>> read(std::istream& samples)
+std::vector<Engine> read(std::istream& samples)
 {
-    std::vector<std::pair<std::string, Engine>> engines;
+    std::vector<Engine> engines;
     const auto engineNamed = [&engines](const std::string& name) -> Engine& {
-        for (auto& [known, engine] : engines) {
-            if (known == name) {
-                return engine;
-            }
+        const auto found = std::ranges::find_if(engines, [&name](const Engine& engine) { return engine.name == name; });
+        if (found != engines.end()) {
+            return *found;
         }
         throw std::runtime_error{"engine '" + name + "' has no 'engine' line before its rounds"};
     };
@@ -81,7 +82,7 @@ std::vector<std::pair<std::string, Engine>> read(std::istream& samples)
         const std::vector<std::string> fields = fieldsOf(line);
         try {
             if (fields.size() == 3 && fields[0] == "engine") {
-                engines.emplace_back(fields[1], Engine{.description = fields[2], .rounds = {}, .failed = {}});
+                engines.push_back(Engine{.name = fields[1], .description = fields[2], .rounds = {}, .failed = {}});
             } else if (fields.size() == 5 && fields[0] == "failed") {
                 engineNamed(fields[1]).failed = "page " + fields[2] + ", floor " + fields[3] + " of " + fields[4];
             } else if (fields.size() == 4 && (fields[1] == "seen" || fields[1] == "drawn")) {
@@ -119,12 +120,12 @@ std::string ratio(const bench::Interval& interval)
     return fixed(interval.estimate, 2) + " (" + fixed(interval.lower, 2) + ".." + fixed(interval.upper, 2) + ")";
 }
 
-void writeRows(const std::vector<std::pair<std::string, Engine>>& engines, std::ostream& out)
+void writeRows(const std::vector<Engine>& engines, std::ostream& out)
 {
     out << "| engine | first frame seen: page (ms) | floor (ms) | page / floor | first draw: page / floor | "
            "target: verdict | loads whose first frame failed the picture rule |\n"
         << "|---|---|---|---|---|---|---|\n";
-    for (const auto& [name, engine] : engines) {
+    for (const Engine& engine : engines) {
         out << "| " << engine.description << " | ";
         const auto seen = engine.rounds.find("seen");
         const auto drawn = engine.rounds.find("drawn");
