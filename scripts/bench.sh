@@ -12,7 +12,8 @@
 # the cross builds' first frame under qemu-user (arm64, armhf, and riscv64
 # from Debian 13 on); then the web build in
 # Chromium, Firefox and WebKit beside its raw WebGL floor: navigation to
-# first correct frame, and transfer size, added to bench/results.md.
+# the first frame seen, its rows made by hello-world-browser-rows, and
+# transfer size, added to bench/results.md.
 # Extra arguments go to hello-world-bench (--runs, --idle-seconds,
 # --repaints, --repaint-runs, --start-runs, --callgrind-repaints, --sizes,
 # --size-runs, --size-repaints, --size-start-runs, --cold-runs,
@@ -57,8 +58,12 @@ quietly "plotting CPU per repaint as a PNG" \
     gnuplot -e "data='$plot.dat'; output='$plot.png'; terminal='pngcairo'" "$root/bench/cpu_per_repaint.gp"
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 started=$(date -u '+%H:%M')
-HELLO_WORLD_BENCH_RESULTS="$results" \
-    node "$root/bench/browser_first_frame.mjs" "$root/build-web" "$root/build/tests/hello-world-picture-check" 20
+# The browser rows, from its rounds, by the benchmark's statistics.
+browser_samples="$root/build/bench/browser_first_frame.tsv"
+printf '\n%s\n\n' "The page in browsers: 40 uncached loads each from 127.0.0.1, page and floor (raw WebGL) alternating, navigation to the first frame seen (the engine's paint signal, the frame checked by the picture rule) and to the first draw; medians (interquartile range), ratios round by round (95 % bootstrap interval)." >>"$results"
+HELLO_WORLD_BENCH_RESULTS="$results" HELLO_WORLD_BENCH_SAMPLES="$browser_samples" \
+    node "$root/bench/browser_first_frame.mjs" "$root/build-web" "$root/build/tests/hello-world-picture-check" 40
+"$root/build/bench/hello-world-browser-rows" "$browser_samples" >>"$results"
 printf '\n%s %s\n' "The browser part ran from $started to $(date -u '+%H:%M UTC'), load average (1, 5, 15 min)" \
     "$load_before before, $(cut -d' ' -f1-3 /proc/loadavg) after." >>"$results"
 mv "$plot.svg" "$root/bench/cpu_per_repaint.svg"

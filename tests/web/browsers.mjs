@@ -163,6 +163,9 @@ async function launchFirefox({ devicePixelRatio, webgl, display }) {
       'security.fileuri.strict_origin_policy': true,
       'layout.css.devPixelsPerPx': String(devicePixelRatio),
       'webgl.disabled': !webgl,
+      // The engine's own signal of each paint (MozAfterPaint), to the page's
+      // scripts too: when a frame is shown.
+      'dom.send_after_paint_to_content': true,
     },
   });
   const [page] = await browser.pages();
@@ -306,6 +309,12 @@ async function connectWhenListening(port, capabilities) {
 }
 
 export const engines = { chromium: launchChromium, firefox: launchFirefox, webkit: launchWebKit };
+
+// Each engine's own signal that it has shown a frame with the canvas's
+// content (page_fixture.mjs's FIRST_SEEN): Firefox's MozAfterPaint, once
+// the frame is painted; the others have none but Paint Timing's first
+// contentful paint.
+export const paintSignals = { chromium: 'first-contentful-paint', firefox: 'MozAfterPaint', webkit: 'first-contentful-paint' };
 
 // The engines whose drivers emulate a phone: Firefox's and WebKit's have no
 // mobile viewport, touch or device metrics to set.

@@ -9,8 +9,8 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { emulatesPhones, engines, launch } from './browsers.mjs';
-import { COUNTERS, NO_WINDOW_TWIN, Page, Site, pause, startDisplay, waitUntil } from './page_fixture.mjs';
+import { emulatesPhones, engines, launch, paintSignals } from './browsers.mjs';
+import { COUNTERS, NO_WINDOW_TWIN, Page, Site, FIRST_SEEN, pause, startDisplay, waitUntil } from './page_fixture.mjs';
 
 const [engine, group] = process.argv.slice(2);
 const TIMEOUT_MS = 240_000;
@@ -112,6 +112,24 @@ const groups = {
                   frame.style.width = '640px'; frame.style.height = '480px'; });`,
     }, async (page) => {
       await assertShowsThePicture(page, 'first frame at 640x480', [640, 480]);
+    }));
+  },
+
+  // The first frame the engine shows holds the picture, load after load: the
+  // page drew it before the engine's first paint, and that frame, held as
+  // shown, passes the picture rule. An order that holds only most of the
+  // time fails here.
+  'first-seen': () => {
+    const LOADS = 100;
+    it(`shows the picture in the first frame of each of ${LOADS} loads`, () => withPage({
+      preload: FIRST_SEEN,
+    }, async (page, browser) => {
+      // The first failure tells; a load that shows no frame costs patience.
+      for (let load = 1; load <= LOADS; load++) {
+        if (load > 1) await browser.reload();
+        const frame = await page.firstSeenFrame(paintSignals[engine]);
+        if (!frame?.right) assert.fail(`load ${load} of ${LOADS}: ${frame ? frame.said : 'the engine showed no frame'}`);
+      }
     }));
   },
 
