@@ -50,8 +50,10 @@ std::string countsText(const std::vector<int>& counts)
     }
     std::string text;
     for (std::size_t index = 0; index < counts.size(); ++index) {
-        const bool last = index + 1 == counts.size();
-        text += (index == 0 ? "" : (last ? " and " : ", ")) + std::to_string(counts[index]);
+        if (index > 0) {
+            text += index + 1 == counts.size() ? " and " : ", ";
+        }
+        text += std::to_string(counts[index]);
     }
     return text + " (by size)";
 }
