@@ -104,10 +104,11 @@ try {
         ->capture_default_str();
     app.add_option("--sizes", options.sizes,
                    "WIDTHxHEIGHT...: also measure at these window sizes, each on a screen of its size");
-    app.add_option("--size-runs", options.sizeRuns, "runs of each at each size")
+    app.add_option("--size-runs", options.sizeRuns, "runs of each at each size: one count, or one for each size")
         ->check(CLI::Range(1, 1000))
         ->capture_default_str();
-    app.add_option("--size-repaints", options.sizeRepaints, "exposures forced in each run at each size")
+    app.add_option("--size-repaints", options.sizeRepaints,
+                   "exposures forced in each run at each size: one count, or one for each size")
         ->check(CLI::Range(1, 100000))
         ->capture_default_str();
     app.add_option("--cold-runs", options.coldRuns, "runs of each with an empty shader cache")
@@ -167,6 +168,14 @@ try {
         options.rasteriserThreads.reset();
     } else {
         options.rasteriserThreads = bench::rasteriserThreadsOf(rasteriserThreads);
+    }
+    for (const auto& [name, counts] : {std::pair{"--size-runs", &options.sizeRuns},
+                                       std::pair{"--size-repaints", &options.sizeRepaints}}) {
+        if (counts->size() != 1 && counts->size() != options.sizes.size()) {
+            std::cerr << "hello-world-bench: " << name << " takes one count, or one for each of the "
+                      << options.sizes.size() << " sizes, not " << counts->size() << "\n";
+            return EXIT_FAILURE;
+        }
     }
     Results results;
     std::ranges::transform(options.sizes, std::back_inserter(results.atSizes.sizes), bench::sizeOf);
@@ -273,12 +282,13 @@ try {
     if (!results.atSizes.sizes.empty()) {
         results.atSizes.started = bench::now();
         results.atSizes.loadBefore = bench::loadAverage();
-        for (const bench::Size& size : results.atSizes.sizes) {
+        for (std::size_t index = 0; index < results.atSizes.sizes.size(); ++index) {
+            const bench::Size& size = results.atSizes.sizes[index];
             bench::Bench sized{options.desktop, size};
             // clang-format off
             const Trial atSize{.arguments = {"-geometry", size.text()},
                                .environment = bench::repaintEnvironment(options, warm), .idleSeconds = 0,
-                               .repaints = options.sizeRepaints, .settle = true};
+                               .repaints = options.sizeRepaintsAt(index), .settle = true};
             const Trial startAtSize{.arguments = atSize.arguments, .environment = warm, .idleSeconds = 0,
                                     .repaints = 0, .settle = true};
             // clang-format on
@@ -289,14 +299,14 @@ try {
             for (const bench::Subject& subject : subjects) {
                 sized.measure(subject, atSize);
             }
-            results.atSizes.runs.push_back(bench::alternate(subjects.size(), options.sizeRuns, "",
+            results.atSizes.runs.push_back(bench::alternate(subjects.size(), options.sizeRunsAt(index), "",
                                                             measuring(sized, atSize, "run", " at " + size.text())));
             results.atSizes.starts.push_back(
                 options.sizeStartRuns > 0
                     ? bench::alternate(subjects.size(), options.sizeStartRuns, "",
                                        measuring(sized, startAtSize, "start run", " at " + size.text()))
                     : results.atSizes.runs.back());
-            std::cerr << size.text() << ": " << options.sizeRuns << " runs and " << options.sizeStartRuns
+            std::cerr << size.text() << ": " << options.sizeRunsAt(index) << " runs and " << options.sizeStartRuns
                       << " start runs done\n";
         }
         results.atSizes.loadAfter = bench::loadAverage();

@@ -42,6 +42,22 @@ std::string rasteriserThreadsText(const Options& options)
            std::to_string(threads) + ")";
 }
 
+// "20", or "80, 80, 20 and 20 (by size)".
+std::string countsText(const std::vector<int>& counts)
+{
+    if (counts.size() == 1) {
+        return std::to_string(counts[0]);
+    }
+    std::string text;
+    for (std::size_t index = 0; index < counts.size(); ++index) {
+        if (index > 0) {
+            text += index + 1 == counts.size() ? " and " : ", ";
+        }
+        text += std::to_string(counts[index]);
+    }
+    return text + " (by size)";
+}
+
 // The first table: the default window.
 void mainTable(std::ostringstream& table, const Options& options, const Results& results,
                const std::vector<std::string>& names)
@@ -169,8 +185,8 @@ void sizeTables(std::ostringstream& table, const Options& options, const Results
         return;
     }
     table << "\nAgainst the window's size, started " << atSizes.started << ": each size on an Xvfb whose screen "
-          << "is the window's size, each subject started with -geometry WIDTHxHEIGHT; " << options.sizeRuns
-          << " runs each, alternating, " << options.sizeRepaints << " exposures forced in each, "
+          << "is the window's size, each subject started with -geometry WIDTHxHEIGHT; " << countsText(options.sizeRuns)
+          << " runs each, alternating, " << countsText(options.sizeRepaints) << " exposures forced in each, "
           << rasteriserThreadsText(options)
           << (options.sizeStartRuns > 0 ? ", and " + std::to_string(options.sizeStartRuns) +
                                               " that only start, settle and close, with as many rasteriser threads "

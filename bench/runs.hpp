@@ -38,8 +38,15 @@ struct Options {
     // Window sizes measured each on a screen of its own size, with their
     // runs and the exposures forced in each; none: the default window only.
     std::vector<std::string> sizes;
-    int sizeRuns = 10;
-    int sizeRepaints = 50;
+    // Each one count for every size, or one for each: the small sizes, whose
+    // runs are cheap and whose repaints scatter more, can have more.
+    std::vector<int> sizeRuns{10};
+    std::vector<int> sizeRepaints{50};
+    [[nodiscard]] int sizeRunsAt(std::size_t size) const { return sizeRuns.size() == 1 ? sizeRuns[0] : sizeRuns.at(size); }
+    [[nodiscard]] int sizeRepaintsAt(std::size_t size) const
+    {
+        return sizeRepaints.size() == 1 ? sizeRepaints[0] : sizeRepaints.at(size);
+    }
     // Runs of each with an empty shader cache.
     int coldRuns = 0;
     // Further runs of each that only start, settle and close, for the first
