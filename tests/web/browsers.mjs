@@ -203,7 +203,7 @@ class WebKitBrowser {
   async version() { return `WebKitGTK ${(await this.driver.getCapabilities()).get('browserVersion')}`; }
 
   // The preload and the recorder go into the site's copy of the page, as a
-  // script before the page's own.
+  // script before the page's first.
   async open(site, preload) {
     this.preload = preload;
     await this.visit(site);
@@ -214,7 +214,7 @@ class WebKitBrowser {
     const html = readFileSync(page, 'utf8');
     if (!html.includes('<script src="preload.js">')) {
       writeFileSync(path.join(site.folder, 'preload.js'), CONSOLE_RECORDER + (this.preload ?? ''));
-      writeFileSync(page, html.replace('<script src="page.js">', '<script src="preload.js"></script>\n<script src="page.js">'));
+      writeFileSync(page, html.replace('<script', '<script src="preload.js"></script>\n<script'));
     }
     this.url = site.url;
     await this.driver.get(this.url);

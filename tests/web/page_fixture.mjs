@@ -21,7 +21,7 @@ if (!BUILD || !PICTURE_CHECK) {
   throw new Error('HELLO_WORLD_WEB_BUILD (the web build) and HELLO_WORLD_PICTURE_CHECK (the checker) must be set');
 }
 export const NO_WINDOW_TWIN = path.join(BUILD, 'program', 'no-window');
-const PAGE = ['index.html', 'page.js', 'page.css', 'icon.svg'];
+const PAGE = ['index.html', 'icon.svg'];
 const PROGRAM = 'hello-world.js';
 // How long the page may take to show something: generous, since the
 // browsers draw WebGL on the CPU and the machine may be busy.

@@ -205,6 +205,22 @@ const groups = {
       }));
     }
 
+    // Its own script and style sheet are inside index.html, allowed by
+    // their hashes: any other inline script or style is refused.
+    it('runs and applies no inline script or style but its own', () => withPage({}, async (page, browser) => {
+      await assertShowsThePicture(page, 'first frame', [300, 300]);
+      const applied = await browser.evaluate(() => {
+        const script = document.createElement('script');
+        script.textContent = 'window.helloWorldInjected = true;';
+        document.body.append(script);
+        const style = document.createElement('style');
+        style.textContent = 'body { background: rgb(1, 2, 3); }';
+        document.head.append(style);
+        return { script: window.helloWorldInjected === true, style: getComputedStyle(document.body).backgroundColor };
+      });
+      assert.deepEqual(applied, { script: false, style: 'rgb(34, 34, 34)' });
+    }));
+
     it('says so when the program is cut short', () => withPage({
       site: { cutShort: true },
     }, async (page) => {
