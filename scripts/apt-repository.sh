@@ -91,7 +91,7 @@ for given in "$@"; do
         place=pool/main/$prefix/$source/${package}_${version#*:}_$architecture.deb
         if [ -e "$out/$place" ]; then
             cmp -s "$deb" "$out/$place" || fail "two different packages are both ${place##*/}, $deb and another:" \
-                "each Debian release's package needs a version of its own for one repository to hold both"
+                "each Debian release's package, and each rebuild (release.sh --build-number), needs a version of its own"
         else
             mkdir -p "$out/${place%/*}"
             cp "$deb" "$out/$place"

@@ -10,15 +10,18 @@
 # wherever and whenever: times come from the commit (SOURCE_DATE_EPOCH),
 # build paths are mapped away, and file modes do not follow the umask.
 # The binary packages are built for this machine's Debian release, state its
-# libraries and carry its version (1.0.0-1+deb12, 1.0.0-1+deb13: see
-# scripts/debian-packages.sh); --debian makes the release for the other one
-# instead, in a fresh system of that release (scripts/in-fresh-debian.sh).
+# libraries and carry its version (1.0.0-1~deb12+1, 1.0.0-1~deb13+1, the
+# last number one up for each rebuild: see scripts/debian-packages.sh);
+# --debian makes the release for the other one instead, in a fresh system of that release (scripts/in-fresh-debian.sh).
 # dist/apt/ is the release's apt repository (scripts/apt-repository.sh),
 # which holds the other release's packages too when given its release.
-#   release.sh [--allow-dirty] [--debian 12|13] [--key KEY] [--gnupghome DIR] [--other-release DIR]
+#   release.sh [--allow-dirty] [--debian 12|13] [--build-number B] [--key KEY] [--gnupghome DIR] [--other-release DIR]
 #     --allow-dirty   a tree with uncommitted changes is refused unless this
 #                     is given; the source archive is always the commit's
 #     --debian N      the release for Debian N, which may be this machine's
+#     --build-number B  the Debian packages' build of this source for this
+#                     Debian release: 1 by default, 2 for a rebuild of the
+#                     same commit (a new toolchain or library), and so on
 #     --key KEY       the release's OpenPGP key, an id or fingerprint of a
 #                     secret key in gpg's keyring, which signs the apt
 #                     repository and SHA256SUMS (SHA256SUMS.asc); without a
@@ -34,8 +37,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/cross-builds.sh"
 jobs=$(nproc)
 
-usage() { echo "usage: $0 [--allow-dirty] [--debian 12|13] [--key KEY] [--gnupghome DIR] [--other-release DIR]" >&2; exit 2; }
-allow_dirty=no
+usage() { echo "usage: $0 [--allow-dirty] [--debian 12|13] [--build-number B] [--key KEY] [--gnupghome DIR] [--other-release DIR]" >&2; exit 2; }
+allow_dirty=no build_number=1
 key="" gnupghome="" other_release=""
 here=$(. /etc/os-release && echo "${VERSION_ID:-}")
 debian=$here
@@ -43,6 +46,7 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --allow-dirty) allow_dirty=yes; shift ;;
         --debian) [ $# -ge 2 ] || usage; debian=$2; shift 2 ;;
+        --build-number) [ $# -ge 2 ] || usage; build_number=$2; shift 2 ;;
         --key) [ $# -ge 2 ] || usage; key=$2; shift 2 ;;
         --gnupghome) [ $# -ge 2 ] || usage; gnupghome=$(realpath -- "$2"); shift 2 ;;
         --other-release) [ $# -ge 2 ] || usage; other_release=$(realpath -- "$2"); shift 2 ;;
@@ -53,6 +57,7 @@ case "$debian" in
     12|13) ;;
     *) echo "$0: releases are made for Debian 12 or 13, not '$debian'" >&2; exit 2 ;;
 esac
+[[ "$build_number" =~ ^[1-9][0-9]*$ ]] || { echo "$0: --build-number is a whole number from 1, not '$build_number'" >&2; exit 2; }
 if [ "$allow_dirty" = no ] && [ -n "$(git -C "$root" status --porcelain)" ]; then
     echo "The tree has uncommitted changes; commit them, or pass --allow-dirty:" >&2
     git -C "$root" status --short >&2
@@ -85,7 +90,7 @@ if [ "$debian" != "$here" ]; then
     [ "$allow_dirty" = no ] || { echo "$0: --debian $debian releases the commit alone: uncommitted changes cannot come along" >&2; exit 2; }
     rm -rf "$root/dist" && mkdir -p "$root/dist"
     echo "== The release for Debian $debian, made in a fresh Debian $debian system, into dist/"
-    exec "$root/scripts/in-fresh-debian.sh" --out "$root/dist" "$debian" sh -c 'scripts/release.sh && cp -R dist/. /out/'
+    exec "$root/scripts/in-fresh-debian.sh" --out "$root/dist" "$debian" sh -c 'scripts/release.sh --build-number "$1" && cp -R dist/. /out/' sh "$build_number"
 fi
 echo "== The release for $(. /etc/os-release && echo "$PRETTY_NAME"), into dist/"
 
@@ -112,10 +117,10 @@ done
 packages="$root/build-release/debian"
 rm -rf "$packages"
 quietly "the Debian packages for $(dpkg --print-architecture)" \
-    "$root/scripts/debian-packages.sh" --orig "$dist/hello-world-$version.tar.gz" "$packages"
+    "$root/scripts/debian-packages.sh" --build-number "$build_number" --orig "$dist/hello-world-$version.tar.gz" "$packages"
 for arch in "${cross_architectures[@]}"; do
     quietly "the Debian packages for $arch" \
-        "$root/scripts/debian-packages.sh" --host-arch "$arch" "$packages"
+        "$root/scripts/debian-packages.sh" --build-number "$build_number" --host-arch "$arch" "$packages"
 done
 cp "$packages"/hello-world_*.orig.tar.gz "$packages"/hello-world_*.dsc "$packages"/hello-world_*.debian.tar.xz \
     "$packages"/*.deb "$dist/"
