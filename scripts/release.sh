@@ -14,8 +14,9 @@
 # last number one up for each rebuild: see scripts/debian-packages.sh);
 # --debian makes the release for the other one instead, in a fresh system of that release (scripts/in-fresh-debian.sh).
 # dist/apt/ is the release's apt repository (scripts/apt-repository.sh),
-# which holds the other release's packages too when given its release.
-#   release.sh [--allow-dirty] [--debian 12|13] [--build-number B] [--key KEY] [--gnupghome DIR] [--other-release DIR]
+# with the source package, its AppStream catalog and by-hash indexes, which
+# holds the other release's packages too when given its release.
+#   release.sh [--allow-dirty] [--debian 12|13] [--build-number B] [--key KEY] [--gnupghome DIR] [--other-release DIR] [--valid-for DAYS]
 #     --allow-dirty   a tree with uncommitted changes is refused unless this
 #                     is given; the source archive is always the commit's
 #     --debian N      the release for Debian N, which may be this machine's
@@ -31,15 +32,19 @@
 #     --other-release DIR  the other Debian release's dist/, made by
 #                     release.sh --debian N: its packages join this release's,
 #                     in dist/ and in the apt repository
+#     --valid-for DAYS  the apt repository's Release files are valid for DAYS
+#                     days from the commit's time (Valid-Until), and must be
+#                     re-signed before then (apt-repository.sh --re-sign);
+#                     by default they stay valid (docs/releases.md weighs it)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/steps.sh"
 . "$root/scripts/cross-builds.sh"
 jobs=$(nproc)
 
-usage() { echo "usage: $0 [--allow-dirty] [--debian 12|13] [--build-number B] [--key KEY] [--gnupghome DIR] [--other-release DIR]" >&2; exit 2; }
+usage() { echo "usage: $0 [--allow-dirty] [--debian 12|13] [--build-number B] [--key KEY] [--gnupghome DIR] [--other-release DIR] [--valid-for DAYS]" >&2; exit 2; }
 allow_dirty=no build_number=1
-key="" gnupghome="" other_release=""
+key="" gnupghome="" other_release="" valid_for=""
 here=$(. /etc/os-release && echo "${VERSION_ID:-}")
 debian=$here
 while [ $# -gt 0 ]; do
@@ -50,9 +55,12 @@ while [ $# -gt 0 ]; do
         --key) [ $# -ge 2 ] || usage; key=$2; shift 2 ;;
         --gnupghome) [ $# -ge 2 ] || usage; gnupghome=$(realpath -- "$2"); shift 2 ;;
         --other-release) [ $# -ge 2 ] || usage; other_release=$(realpath -- "$2"); shift 2 ;;
+        --valid-for) [ $# -ge 2 ] || usage; valid_for=$2; shift 2 ;;
         *) usage ;;
     esac
 done
+[[ -z "$valid_for" || "$valid_for" =~ ^[1-9][0-9]{0,4}$ ]] ||
+    { echo "$0: --valid-for takes a number of days from 1 to 99999, not '$valid_for'" >&2; exit 2; }
 case "$debian" in
     12|13) ;;
     *) echo "$0: releases are made for Debian 12 or 13, not '$debian'" >&2; exit 2 ;;
@@ -140,7 +148,7 @@ releases=("$here:$dist")
 if [ -n "$other_release" ]; then
     releases+=("$((here == 12 ? 13 : 12)):$other_release")
 fi
-"$root/scripts/apt-repository.sh" ${key:+--key "$key"} "$dist/apt" "${releases[@]}" | sed 's/^/  /'
+"$root/scripts/apt-repository.sh" ${key:+--key "$key"} ${valid_for:+--valid-for "$valid_for"} "$dist/apt" "${releases[@]}" | sed 's/^/  /'
 # The other release's packages are the release's too.
 if [ -n "$other_release" ]; then
     for deb in "$other_release"/*.deb; do

@@ -115,11 +115,17 @@ as_a_user() {
 # the packages built once, as the release builds them, and their repository
 # made by scripts/apt-repository.sh, signed with a key made for the test,
 # served over HTTP on 127.0.0.1 from where the README's commands take it.
-# Then a newer version published there is taken by apt upgrade, and apt
-# refuses a repository signed by another key and one whose package was
-# changed by one byte, installing nothing.
+# Before anything is installed, apt has fetched every index by its hash, and
+# the software centre's catalog (appstream) finds the program, with its
+# icon. Once installed, its source is one apt source away, its build
+# dependencies one apt-get build-dep, and the packages built from it are
+# the repository's, byte for byte. A Release past its Valid-Until is
+# refused, and taken again once re-signed. Then a newer version published
+# there is taken by apt upgrade, and apt refuses a repository signed by
+# another key and one whose package was changed by one byte, installing
+# nothing.
 from_the_repository() {
-    local codename release version newer other_key key port line policy started=$SECONDS
+    local codename release version newer other_key key port line policy fetched_from started=$SECONDS looked=no
     local site=/srv/site packages=/srv/packages
     local address=https://hello-world-gl.github.io/hello-world/apt
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
@@ -128,9 +134,15 @@ from_the_repository() {
     apt-get update -qq
 
     echo "== The release's packages, built once from the source package as the release builds them, and the snapshot tool for the picture"
-    # The test's own tools: the key and the repository's index (gnupg, gpgv,
-    # apt-utils), the web server (python3).
-    quietly "installing the test's tools" apt-get install -qq --no-install-recommends gnupg gpgv apt-utils python3
+    # The test's own tools: the key and the repository's indexes and catalog
+    # (gnupg, gpgv, apt-utils, appstream-generator), the web server
+    # (python3); and the person's software centre's catalog, appstream,
+    # which brings apt the catalog's index targets. Debian's appstream
+    # fetches the catalog by default but no icon tarball, which a software
+    # centre turns on for the sizes it shows: here the 64x64 one.
+    quietly "installing the test's tools" apt-get install -qq --no-install-recommends \
+        gnupg gpgv apt-utils appstream-generator python3 appstream
+    echo 'Acquire::IndexTargets::deb::DEP-11-icons::DefaultEnabled "true";' >/etc/apt/apt.conf.d/90software-centre-icons
     quietly "installing the build dependencies" apt-get build-dep -qq ./
     quietly "building the packages" scripts/debian-packages.sh "$packages"
     quietly "installing the snapshot tool's packages" scripts/install-dependencies.sh run
@@ -167,11 +179,18 @@ from_the_repository() {
     echo "== The README's commands, the project's address being http://127.0.0.1:$port/apt"
     mapfile -t commands < <(readme_commands "### From the project's apt repository")
     [ ${#commands[@]} -ge 4 ] || fail "the README's repository route has no commands"
+    fetched_from=$(wc -l </srv/http.log)
     for line in "${commands[@]}"; do
         [[ "$line" != *https://* ]] || [[ "$line" == *"$address"* ]] ||
             fail "the README's line takes the repository from elsewhere than $address: $line"
+        if [[ "$line" =~ apt(-get)?\ install\ hello-world$ ]]; then
+            fetched_by_hash "$fetched_from"
+            in_the_catalog
+            looked=yes
+        fi
         as_written "${line//$address/http://127.0.0.1:$port/apt}"
     done
+    [ "$looked" = yes ] || fail "the README's repository route has no 'apt install hello-world' to look before"
     installed_is "$version"
     policy=$(apt-cache policy hello-world)
     echo "$policy"
@@ -180,6 +199,9 @@ from_the_repository() {
     ends_without_a_display /usr/bin/hello-world
     (cd /out && "$checkout/build/hello-world-snapshot" --program /usr/bin/hello-world --output from-the-repository.png) ||
         fail "the installed program's picture: status $?"
+
+    the_source_rebuilt "$version"
+    expired_and_re_signed "$version"
 
     echo "== A newer version, published into the same repository, taken by apt upgrade"
     newer=$(next_revision "$version")
@@ -225,6 +247,107 @@ from_the_repository() {
     kill "$server"
     gpgconf --kill all
     echo "the route took $((SECONDS - started)) s"
+}
+
+# fetched_by_hash FROM: apt's requests to the repository, after line FROM
+# of the server's log, took every index by its hash, none by its name.
+fetched_by_hash() {
+    local fetched by_name index
+    echo "== apt's requests to the repository"
+    fetched=$(tail -n +"$(($1 + 1))" /srv/http.log | sed -n 's/.*"GET \([^ ]*\) HTTP[^"]*" \([0-9]*\).*/\2 \1/p')
+    echo "$fetched"
+    by_name=$(grep -E '/(Packages|Sources|Components-[^/]*|icons-[^/]*)$' <<<"$fetched" || true)
+    [ -z "$by_name" ] || fail "apt fetched indexes by name, not by hash: $by_name"
+    for index in "binary-$(dpkg --print-architecture)" source dep11; do
+        grep -qE "^200 /apt/dists/$codename/main/$index/by-hash/SHA256/[0-9a-f]{64}$" <<<"$fetched" ||
+            fail "apt fetched no $index index by its hash"
+    done
+}
+
+# in_the_catalog: the software centre's catalog, refreshed by apt update,
+# holds the program's component, with its name, summary, package and
+# cached icon, and finds it by a word of its name and by a keyword.
+in_the_catalog() {
+    local said id=io.github.hello_world_gl.HelloWorld word icon
+    echo "== The software centre's catalog, before anything is installed"
+    echo "\$ appstreamcli get --details $id"
+    said=$(appstreamcli get --details "$id" 2>&1) || fail "appstreamcli get $id: status $?: $said"
+    echo "$said"
+    for word in "Name: Hello World" "Summary: An OpenGL window with two quads textured in four colours" \
+        "Package: hello-world"; do
+        grep -qF -- "$word" <<<"$said" || fail "the catalog's $id does not say '$word'"
+    done
+    icon=$(sed -n 's|^ *Icon: *cached: *||p' <<<"$said" | head -1)
+    [ -n "$icon" ] || fail "the catalog's $id has no cached icon"
+    for word in hello demo; do
+        echo "\$ appstreamcli search $word"
+        said=$(appstreamcli search "$word" 2>&1) || fail "appstreamcli search $word: status $?: $said"
+        grep -A3 -F "$id" <<<"$said" || fail "appstreamcli search $word does not find $id: $said"
+    done
+}
+
+# the_source_rebuilt VERSION: apt source fetches and verifies the installed
+# version's source; apt-get build-dep installs, from the repository's
+# Sources alone, a build dependency taken away; and dpkg-buildpackage in the
+# unpacked tree, under the binary-only changelog entry the installed
+# package carries, builds the repository's very packages.
+the_source_rebuilt() {
+    local rebuilt=/srv/rebuilt arch deb entry
+    arch=$(dpkg --print-architecture)
+    echo "== The source, from the repository"
+    mkdir -p "$rebuilt" && cd "$rebuilt"
+    echo "\$ apt source hello-world"
+    apt source hello-world || fail "apt source hello-world: status $?"
+    [ -f "$rebuilt/hello-world-${1%%-*}/debian/control" ] || fail "apt source unpacked no hello-world-${1%%-*}"
+    echo "\$ apt remove icoutils && apt-get build-dep hello-world"
+    apt-get remove -qq icoutils || fail "removing icoutils, a build dependency: status $?"
+    apt-get build-dep hello-world || fail "apt-get build-dep hello-world: status $?"
+    dpkg-query -W -f='${Status}\n' icoutils | grep -qx 'install ok installed' ||
+        fail "apt-get build-dep hello-world did not install icoutils"
+    entry=/usr/share/doc/hello-world/changelog.Debian.$arch.gz
+    echo "\$ cd hello-world-${1%%-*}; the installed package's $entry on top of debian/changelog; dpkg-buildpackage -b -us -uc"
+    cd "hello-world-${1%%-*}"
+    { zcat "$entry" && echo && cat debian/changelog; } >debian/changelog.new
+    mv debian/changelog.new debian/changelog
+    quietly "dpkg-buildpackage -b in the unpacked source" env -u SOURCE_DATE_EPOCH dpkg-buildpackage -b -us -uc
+    cd "$rebuilt"
+    mkdir -p from-the-repository
+    (cd from-the-repository && apt-get download -qq hello-world hello-world-dbgsym) ||
+        fail "apt-get download of the repository's packages: status $?"
+    for deb in from-the-repository/*.deb; do
+        cmp "$deb" "${deb##*/}" || fail "${deb##*/} rebuilt from apt source is not the repository's"
+        echo "identical to the repository's: ${deb##*/} $(sha256sum <"$deb" | cut -c1-16)…"
+    done
+    [ "$(ls from-the-repository)" = "$(ls ./*.deb | sed 's|^\./||')" ] ||
+        fail "the rebuild made other packages than the repository's: $(ls ./*.deb)"
+    cd "$checkout"
+}
+
+# expired_and_re_signed VERSION: the repository published three days ago,
+# valid for one, is refused by apt as expired; re-signed, with nothing else
+# changed, it is taken again.
+expired_and_re_signed() {
+    local before after changed said
+    echo "== Refused: a Release past its Valid-Until"
+    echo "\$ SOURCE_DATE_EPOCH=<3 days ago> scripts/apt-repository.sh --key $key --valid-for 1 --url http://127.0.0.1:$port/apt $site/apt $release:$packages"
+    SOURCE_DATE_EPOCH=$(($(date +%s) - 3 * 86400)) scripts/apt-repository.sh --key "$key" --valid-for 1 \
+        --url "http://127.0.0.1:$port/apt" "$site/apt" "$release:$packages" || fail "making the repository: status $?"
+    grep -E '^(Date|Valid-Until):' "$site/apt/dists/$codename/Release"
+    refused --failing "is expired" apt update
+    echo "== Re-signed, and taken"
+    before=$(cd "$site/apt" && find . -type f -exec sha256sum {} + | sort -k2)
+    echo "\$ scripts/apt-repository.sh --re-sign --key $key --valid-for 7 $site/apt"
+    scripts/apt-repository.sh --re-sign --key "$key" --valid-for 7 "$site/apt" || fail "re-signing: status $?"
+    after=$(cd "$site/apt" && find . -type f -exec sha256sum {} + | sort -k2)
+    changed=$(diff <(echo "$before") <(echo "$after") | sed -n 's/^> [0-9a-f]* *\.\///p' | sort | tr '\n' ' ')
+    [ "$changed" = "dists/$codename/InRelease dists/$codename/Release dists/$codename/Release.gpg " ] ||
+        fail "re-signing changed other files than Release and its signatures: $changed"
+    grep -E '^(Date|Valid-Until):' "$site/apt/dists/$codename/Release"
+    echo "\$ apt update"
+    said=$(apt update 2>&1) || fail "apt update after re-signing: status $?: $said"
+    echo "$said"
+    ! grep -E '^(E|W|Error|Warning): .*127\.0\.0\.1' <<<"$said" || fail "apt update warned of the repository, or failed, after re-signing"
+    candidate_is "$1"
 }
 
 # ephemeral_key USER_ID: a new signing key without a passphrase, in
