@@ -10,17 +10,23 @@
 # anything is installed), and every index a second time under its SHA-256
 # (by-hash/SHA256/, as Release's Acquire-By-Hash says), so that apt never
 # meets an index and a Release from two different moments of publishing;
-# InRelease and Release.gpg signed by the release's OpenPGP key; that key,
-# public part only, as a binary keyring for /etc/apt/keyrings/; and for each
-# release a deb822 source naming it in Signed-By, for its packages and their
-# source (Types: deb deb-src), hello-world-CODENAME.sources, to be installed
-# as /etc/apt/sources.list.d/hello-world.sources.
-#   apt-repository.sh [--key KEY] [--url URL] [--valid-for DAYS] OUT RELEASE:FOLDER...
+# InRelease and Release.gpg signed by the release's OpenPGP key; the
+# repository's keyring, hello-world-archive-keyring.pgp, for a person's first
+# download (the hello-world-archive-keyring package, in the repository too,
+# installs the same file and keeps it up to date); and for each release a
+# deb822 source naming /usr/share/keyrings/hello-world-archive-keyring.pgp in
+# Signed-By, for its packages and their source (Types: deb deb-src),
+# hello-world-CODENAME.sources, to be installed as
+# /etc/apt/sources.list.d/hello-world.sources.
+#   apt-repository.sh [--key KEY [--keyring FILE]] [--url URL] [--valid-for DAYS] OUT RELEASE:FOLDER...
 #   apt-repository.sh --re-sign --key KEY [--valid-for DAYS] OUT
 #     --key KEY       the release's key: an id or fingerprint of a secret key
 #                     in gpg's keyring (GNUPGHOME's, where that is set);
 #                     without one the repository is made all the same,
 #                     unsigned, and the script says so
+#     --keyring FILE  the keyring to publish, which must hold KEY: the one
+#                     the hello-world-archive-keyring package installs
+#                     (scripts/archive-keyring.sh); by default KEY alone
 #     --url URL       where the repository is published (the .sources files
 #                     name it); the project's address by default
 #     --valid-for DAYS  each Release is valid until DAYS days after its Date
@@ -46,18 +52,21 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/steps.sh"
 
 usage() {
-    echo "usage: $0 [--key KEY] [--url URL] [--valid-for DAYS] OUT 12|13:FOLDER..." >&2
+    echo "usage: $0 [--key KEY [--keyring FILE]] [--url URL] [--valid-for DAYS] OUT 12|13:FOLDER..." >&2
     echo "       $0 --re-sign --key KEY [--valid-for DAYS] OUT" >&2
     exit 2
 }
 fail() { echo "${0##*/}: $*" >&2; exit 1; }
 # A published release lives at the project's pages, its repository in apt/.
 url=https://hello-world-gl.github.io/hello-world/apt
-key="" valid_for="" re_sign=no
+key="" keyring="" valid_for="" re_sign=no
+# The keyring's name, where it is published and where the package installs it.
+keyring_name=hello-world-archive-keyring.pgp
 while [ $# -gt 0 ]; do
     case "$1" in
         --key) [ $# -ge 2 ] || usage; key=$2; shift 2 ;;
         --url) [ $# -ge 2 ] || usage; url=${2%/}; shift 2 ;;
+        --keyring) [ $# -ge 2 ] || usage; keyring=$(realpath -m -- "$2"); shift 2 ;;
         --valid-for) [ $# -ge 2 ] || usage; valid_for=$2; shift 2 ;;
         --re-sign) re_sign=yes; shift ;;
         --) shift; break ;;
@@ -65,6 +74,8 @@ while [ $# -gt 0 ]; do
         *) break ;;
     esac
 done
+[ -z "$keyring" ] || [ -n "$key" ] || fail "--keyring is published beside the signatures of a key: name it with --key"
+[ -z "$keyring" ] || [ -f "$keyring" ] || fail "--keyring $keyring: no such file"
 if [ "$re_sign" = yes ]; then
     [ $# -eq 1 ] || usage
     [ -n "$key" ] || fail "--re-sign signs with a key: name it with --key"
@@ -105,9 +116,9 @@ sign() {
             --local-user "$key" --clearsign --output "$dists/InRelease" "$dists/Release"
         quietly "signing $codename's Release (Release.gpg)" gpg --batch --yes --digest-algo SHA512 \
             --local-user "$key" --armor --detach-sign --output "$dists/Release.gpg" "$dists/Release"
-        quietly "verifying $codename's InRelease with the keyring" gpgv --keyring "$out/hello-world.gpg" "$dists/InRelease"
+        quietly "verifying $codename's InRelease with the keyring" gpgv --keyring "$out/$keyring_name" "$dists/InRelease"
         quietly "verifying $codename's Release.gpg with the keyring" \
-            gpgv --keyring "$out/hello-world.gpg" "$dists/Release.gpg" "$dists/Release"
+            gpgv --keyring "$out/$keyring_name" "$dists/Release.gpg" "$dists/Release"
     done
     echo "Signed by $(gpg --batch --quiet --no-auto-check-trustdb --with-colons --fingerprint -- "$key" | awk -F: '$1 == "fpr" { print $10; exit }')"
 }
@@ -115,7 +126,7 @@ sign() {
 if [ "$re_sign" = yes ]; then
     # Only Release changes, and its signatures: every index it lists, and
     # their by-hash copies, stay as they are.
-    [ -f "$out/hello-world.gpg" ] || fail "$out holds no repository to re-sign: no hello-world.gpg"
+    [ -f "$out/$keyring_name" ] || fail "$out holds no repository to re-sign: no $keyring_name"
     shopt -s nullglob
     releases=("$out"/dists/*/Release)
     shopt -u nullglob
@@ -309,7 +320,7 @@ JSON
         echo "URIs: $url"
         echo "Suites: $codename"
         echo "Components: main"
-        echo "Signed-By: /etc/apt/keyrings/hello-world.gpg"
+        echo "Signed-By: /usr/share/keyrings/$keyring_name"
     } >"$out/hello-world-$codename.sources"
     echo "$codename ($architectures): $(printf '%s\n' "${debs[@]##*/}" "${dscs[@]##*/}" | sort | tr '\n' ' ')"
 done
@@ -319,5 +330,12 @@ if [ -z "$key" ]; then
     echo "or keyring, and apt refuses it; everything else is made."
     exit 0
 fi
-gpg --batch --export --export-options export-minimal -- "$key" >"$out/hello-world.gpg"
+if [ -n "$keyring" ]; then
+    signer=$(gpg --batch --quiet --no-auto-check-trustdb --with-colons --fingerprint -- "$key" | awk -F: '$1 == "fpr" { print $10; exit }')
+    gpg --batch --show-keys --with-colons "$keyring" 2>/dev/null | awk -F: '$1 == "fpr" { print $10 }' | grep -qx "$signer" ||
+        fail "the keyring $keyring does not hold the key $signer that signs the repository: apt would refuse it"
+    cp "$keyring" "$out/$keyring_name"
+else
+    gpg --batch --export --export-options export-minimal -- "$key" >"$out/$keyring_name"
+fi
 sign "${codenames[@]}"

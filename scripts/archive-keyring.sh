@@ -10,17 +10,19 @@
 #   hello-world-archive-keyring.pgp                    the keyring it installs
 # The version is debian/changelog's, dated there: the same keys give the
 # same files whenever and wherever they are made.
-#   archive-keyring.sh [--keys DIR --version VERSION] OUT
+#   archive-keyring.sh [--keys DIR [--version VERSION]] OUT
 #     --keys DIR          the keys to ship instead of the project's: DIR's
 #                         *.pgp files, each a binary OpenPGP public key
 #                         (gpg --export); a keyring of keys made for a test
-#     --version VERSION   the version of the package of those keys, given
-#                         with --keys: a changelog entry of its own on top
+#     --version VERSION   the version of the package of those keys: a
+#                         changelog entry of its own on top of the project's;
+#                         0 by default, below every version of the project's
+#                         own keyring
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/steps.sh"
 
-usage() { echo "usage: $0 [--keys DIR --version VERSION] OUT" >&2; exit 2; }
+usage() { echo "usage: $0 [--keys DIR [--version VERSION]] OUT" >&2; exit 2; }
 keys="" version=""
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -31,10 +33,11 @@ while [ $# -gt 0 ]; do
     esac
 done
 [ $# -eq 1 ] || usage
-if [ -n "$keys$version" ] && { [ -z "$keys" ] || [ -z "$version" ]; }; then
-    echo "$0: --keys and --version go together: another set of keys is another version of the package" >&2
+if [ -n "$version" ] && [ -z "$keys" ]; then
+    echo "$0: --version is that of the keys given with --keys; the project's keys have debian/changelog's" >&2
     exit 2
 fi
+[ -z "$keys" ] || version=${version:-0}
 for tool in dpkg-buildpackage dh gpg; do
     command -v "$tool" >/dev/null || { echo "$0: $tool is missing (apt-get install dpkg-dev debhelper gpg)" >&2; exit 1; }
 done

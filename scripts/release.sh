@@ -12,11 +12,12 @@
 # The binary packages are built for this machine's Debian release, state its
 # libraries and carry its version (1.0.0-1~deb12+1, 1.0.0-1~deb13+1, the
 # last number one up for each rebuild: see scripts/debian-packages.sh);
-# --debian makes the release for the other one instead, in a fresh system of that release (scripts/in-fresh-debian.sh).
+# --debian makes the release for the other one instead, in a fresh system of
+# that release (scripts/in-fresh-debian.sh).
 # dist/apt/ is the release's apt repository (scripts/apt-repository.sh),
 # with the source package, its AppStream catalog and by-hash indexes, which
 # holds the other release's packages too when given its release.
-#   release.sh [--allow-dirty] [--debian 12|13] [--build-number B] [--key KEY] [--gnupghome DIR] [--other-release DIR] [--valid-for DAYS]
+#   release.sh [--allow-dirty] [--debian 12|13] [--build-number B] [--key KEY] [--gnupghome DIR] [--other-release DIR] [--valid-for DAYS] [--keys DIR]
 #     --allow-dirty   a tree with uncommitted changes is refused unless this
 #                     is given; the source archive is always the commit's
 #     --debian N      the release for Debian N, which may be this machine's
@@ -36,15 +37,20 @@
 #                     days from the commit's time (Valid-Until), and must be
 #                     re-signed before then (apt-repository.sh --re-sign);
 #                     by default they stay valid (docs/releases.md weighs it)
+#     --keys DIR      the keys the repository's keyring package ships (see
+#                     scripts/archive-keyring.sh), instead of the project's
+#                     (packaging/archive-keyring/keys/): a test's own keys
+# The release's key must be one of the keyring package's keys: the
+# repository's keyring is that package's (hello-world-archive-keyring).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/steps.sh"
 . "$root/scripts/cross-builds.sh"
 jobs=$(nproc)
 
-usage() { echo "usage: $0 [--allow-dirty] [--debian 12|13] [--build-number B] [--key KEY] [--gnupghome DIR] [--other-release DIR] [--valid-for DAYS]" >&2; exit 2; }
+usage() { echo "usage: $0 [--allow-dirty] [--debian 12|13] [--build-number B] [--key KEY] [--gnupghome DIR] [--other-release DIR] [--valid-for DAYS] [--keys DIR]" >&2; exit 2; }
 allow_dirty=no build_number=1
-key="" gnupghome="" other_release="" valid_for=""
+key="" gnupghome="" other_release="" valid_for="" keys=""
 here=$(. /etc/os-release && echo "${VERSION_ID:-}")
 debian=$here
 while [ $# -gt 0 ]; do
@@ -56,6 +62,7 @@ while [ $# -gt 0 ]; do
         --gnupghome) [ $# -ge 2 ] || usage; gnupghome=$(realpath -- "$2"); shift 2 ;;
         --other-release) [ $# -ge 2 ] || usage; other_release=$(realpath -- "$2"); shift 2 ;;
         --valid-for) [ $# -ge 2 ] || usage; valid_for=$2; shift 2 ;;
+        --keys) [ $# -ge 2 ] || usage; keys=$(realpath -- "$2"); shift 2 ;;
         *) usage ;;
     esac
 done
@@ -133,6 +140,12 @@ done
 cp "$packages"/hello-world_*.orig.tar.gz "$packages"/hello-world_*.dsc "$packages"/hello-world_*.debian.tar.xz \
     "$packages"/*.deb "$dist/"
 
+echo "== The repository's keyring package, hello-world-archive-keyring"
+keyring_package="$root/build-release/archive-keyring"
+rm -rf "$keyring_package"
+"$root/scripts/archive-keyring.sh" ${keys:+--keys "$keys"} "$keyring_package" | sed 's/^/  /'
+cp "$keyring_package"/hello-world-archive-keyring_* "$dist/"
+
 echo "== Windows zip and installer"
 quietly "the Windows build" "$root/scripts/build-windows.sh"
 cp "$root/build-windows/hello-world-$version-win64.zip" "$root/build-windows/hello-world-$version-win64.exe" "$dist/"
@@ -148,12 +161,16 @@ releases=("$here:$dist")
 if [ -n "$other_release" ]; then
     releases+=("$((here == 12 ? 13 : 12)):$other_release")
 fi
-"$root/scripts/apt-repository.sh" ${key:+--key "$key"} ${valid_for:+--valid-for "$valid_for"} "$dist/apt" "${releases[@]}" | sed 's/^/  /'
-# The other release's packages are the release's too.
+"$root/scripts/apt-repository.sh" ${key:+--key "$key" --keyring "$keyring_package/hello-world-archive-keyring.pgp"} ${valid_for:+--valid-for "$valid_for"} "$dist/apt" "${releases[@]}" | sed 's/^/  /'
+# The other release's packages are the release's too; the keyring package
+# is both releases' one.
 if [ -n "$other_release" ]; then
     for deb in "$other_release"/*.deb; do
-        [ ! -e "$dist/${deb##*/}" ] || { echo "$0: both releases have a ${deb##*/}" >&2; exit 1; }
-        cp "$deb" "$dist/"
+        if [ -e "$dist/${deb##*/}" ]; then
+            cmp -s "$deb" "$dist/${deb##*/}" || { echo "$0: both releases have a ${deb##*/}, and they differ" >&2; exit 1; }
+        else
+            cp "$deb" "$dist/"
+        fi
     done
 fi
 (cd "$dist" && find . -maxdepth 1 -type f ! -name 'SHA256SUMS*' -printf '%f\n' | sort | xargs -d '\n' sha256sum -- >"$dist/SHA256SUMS.part")
@@ -162,7 +179,7 @@ if [ -n "$key" ]; then
     quietly "signing SHA256SUMS" gpg --batch --yes --digest-algo SHA512 --local-user "$key" \
         --armor --detach-sign --output "$dist/SHA256SUMS.asc" "$dist/SHA256SUMS"
     quietly "verifying SHA256SUMS.asc with the repository's keyring" \
-        gpgv --keyring "$dist/apt/hello-world.gpg" "$dist/SHA256SUMS.asc" "$dist/SHA256SUMS"
+        gpgv --keyring "$dist/apt/hello-world-archive-keyring.pgp" "$dist/SHA256SUMS.asc" "$dist/SHA256SUMS"
 else
     echo "NOT SIGNED: no release key was given (--key, --gnupghome): SHA256SUMS has no SHA256SUMS.asc,"
     echo "nor the apt repository its InRelease, Release.gpg and keyring; all else is made."

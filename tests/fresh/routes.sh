@@ -124,8 +124,15 @@ as_a_user() {
 # there is taken by apt upgrade, and apt refuses a repository signed by
 # another key and one whose package was changed by one byte, installing
 # nothing.
+# The repository's key is checked by its fingerprint and installed by the
+# keyring package; a rebuild of the same source (the next build number) is
+# taken by apt upgrade; the key is rotated (a keyring package with the old
+# key and the new, signed by the old; then the repository signed by the new
+# alone), and apt goes on with no step by the person, while a key never
+# shipped is still refused.
 from_the_repository() {
-    local codename release version newer other_key key port line policy fetched_from started=$SECONDS looked=no
+    local codename release version newer other_key key new_key port line policy fetched_from said started=$SECONDS looked=no
+    local keyring=hello-world-archive-keyring keys=/srv/keys
     local site=/srv/site packages=/srv/packages
     local address=https://hello-world-gl.github.io/hello-world/apt
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
@@ -157,11 +164,17 @@ from_the_repository() {
     key=$(ephemeral_key "hello-world release (test) <release@hello-world.invalid>")
     other_key=$(ephemeral_key "someone else (test) <someone@else.invalid>")
     echo "the release's key: $key; another: $other_key"
+    echo "== The repository's keyring package, with the release's key"
+    mkdir -p "$keys/first"
+    gpg --batch --export "$key" >"$keys/first/release.pgp"
+    scripts/archive-keyring.sh --keys "$keys/first" --version 1 "$packages" || fail "the keyring package: status $?"
 
     echo "== The release's .sources names the README's address"
     quietly "making the repository as released" scripts/apt-repository.sh /srv/as-released "$release:$packages"
     grep -qx "URIs: $address" "/srv/as-released/hello-world-$codename.sources" ||
         fail "the release's hello-world-$codename.sources does not name $address: $(cat "/srv/as-released/hello-world-$codename.sources")"
+    grep -qx "Signed-By: /usr/share/keyrings/$keyring.pgp" "/srv/as-released/hello-world-$codename.sources" ||
+        fail "the release's hello-world-$codename.sources does not name the keyring package's keyring in Signed-By"
     cat "/srv/as-released/hello-world-$codename.sources"
 
     echo "== The repository, served on 127.0.0.1"
@@ -183,15 +196,24 @@ from_the_repository() {
     for line in "${commands[@]}"; do
         [[ "$line" != *https://* ]] || [[ "$line" == *"$address"* ]] ||
             fail "the README's line takes the repository from elsewhere than $address: $line"
-        if [[ "$line" =~ apt(-get)?\ install\ hello-world$ ]]; then
+        if [[ "$line" =~ apt(-get)?\ install\ (.*\ )?hello-world$ ]]; then
             fetched_by_hash "$fetched_from"
             in_the_catalog
             looked=yes
+        fi
+        if [[ "$line" == "gpg --show-keys "* ]]; then
+            # The key the README has the person check, as gpg shows it.
+            said=$(as_written "$line") || fail "$said"
+            echo "$said"
+            [ "$(grep -c '^pub ' <<<"$said")" -eq 1 ] && grep -qx " *$key" <<<"$said" ||
+                fail "'$line' does not show the one key $key, as the README has the person check it"
+            continue
         fi
         as_written "${line//$address/http://127.0.0.1:$port/apt}"
     done
     [ "$looked" = yes ] || fail "the README's repository route has no 'apt install hello-world' to look before"
     installed_is "$version"
+    keyring_installed 1 "$key"
     policy=$(apt-cache policy hello-world)
     echo "$policy"
     [[ "$policy" == *"http://127.0.0.1:$port/apt $codename/main"* ]] ||
@@ -203,22 +225,54 @@ from_the_repository() {
     the_source_rebuilt "$version"
     expired_and_re_signed "$version"
 
-    echo "== A newer version, published into the same repository, taken by apt upgrade"
-    newer=$(next_revision "$version")
-    repacked "$version" "$newer"
+    echo "== A rebuild of the same source, the next build number, published into the same repository, taken by apt upgrade"
+    quietly "rebuilding the packages" scripts/debian-packages.sh --build-number 2 "$packages"
+    newer=$(dpkg-deb --field "$packages"/hello-world_*~deb"$release"+2_*.deb Version)
+    dpkg --compare-versions "$newer" gt "$version" || fail "the rebuild's $newer is not newer than $version"
+    [ "$(cd "$packages" && echo hello-world_*.dsc)" = "hello-world_${version%~*}.dsc" ] ||
+        fail "the rebuild made another source package: $(cd "$packages" && echo ./*.dsc)"
     publish "$key" "$release:$packages"
     echo "\$ apt update && apt upgrade"
-    apt update || fail "apt update after the newer version was published: status $?"
+    apt update || fail "apt update after the rebuild was published: status $?"
     apt upgrade || fail "apt upgrade to $newer: status $?"
     installed_is "$newer"
     (cd /out && "$checkout/build/hello-world-snapshot" --program /usr/bin/hello-world --output after-apt-upgrade.png) ||
         fail "the upgraded program's picture: status $?"
+    version=$newer
+
+    echo "== The key rotated: the keyring package with the old key and a new one, published signed by the old"
+    new_key=$(ephemeral_key "hello-world release, the next key (test) <next@hello-world.invalid>")
+    mkdir -p "$keys/both"
+    gpg --batch --export "$key" >"$keys/both/release.pgp"
+    gpg --batch --export "$new_key" >"$keys/both/release-next.pgp"
+    scripts/archive-keyring.sh --keys "$keys/both" --version 2 "$packages" || fail "the keyring package: status $?"
+    publish "$key" "$release:$packages"
+    echo "\$ apt update && apt upgrade"
+    apt update || fail "apt update after the keyring package was published: status $?"
+    apt upgrade || fail "apt upgrade to the new keyring package: status $?"
+    keyring_installed 2 "$key" "$new_key"
+    echo "== Then a newer version, and the repository signed by the new key alone"
+    newer=$(next_revision "$version")
+    repacked "$version" "$newer"
+    publish "$new_key" "$release:$packages"
+    gpg --batch --export "$key" >"$keys/old-alone.pgp"
+    if gpgv --keyring "$keys/old-alone.pgp" "$site/apt/dists/$codename/InRelease" 2>/dev/null; then
+        fail "the old key signed the InRelease too"
+    fi
+    echo "\$ apt update && apt upgrade"
+    said=$(apt update 2>&1) || fail "apt update, the repository signed by the new key: status $?: $said"
+    echo "$said"
+    ! grep -E '^(E|W|Error|Warning): ' <<<"$said" || fail "apt update warned or failed, the repository signed by the new key"
+    apt upgrade || fail "apt upgrade to $newer, signed by the new key: status $?"
+    installed_is "$newer"
+    version=$newer
+    # The new key signs from now on.
+    key=$new_key
 
     # A repository signed by another key is refused whether apt knew it
     # before (it keeps the lists it had, and warns) or meets it new (it
     # fails): either way apt names the key it has no public key for.
-    echo "== Refused: the repository signed by another key"
-    version=$newer
+    echo "== Refused: the repository signed by a key never shipped"
     newer=$(next_revision "$version")
     repacked "$version" "$newer"
     publish "$other_key" "$release:$packages"
@@ -357,11 +411,31 @@ ephemeral_key() {
     gpg --batch --quiet --no-auto-check-trustdb --with-colons --fingerprint -- "$1" | awk -F: '$1 == "fpr" { print $10; exit }'
 }
 
-# publish KEY RELEASE:FOLDER: the repository made anew where it is served.
+# publish KEY RELEASE:FOLDER: the repository made anew where it is served,
+# with the keyring package's keyring for a first download where it holds
+# KEY.
 publish() {
-    echo "\$ scripts/apt-repository.sh --key $1 --url http://127.0.0.1:$port/apt $site/apt $2"
-    scripts/apt-repository.sh --key "$1" --url "http://127.0.0.1:$port/apt" "$site/apt" "$2" ||
+    local keyring_file=$packages/hello-world-archive-keyring.pgp publishing=()
+    ! gpg --batch --show-keys --with-colons "$keyring_file" 2>/dev/null | grep -q "^fpr:*$1:" ||
+        publishing=(--keyring "$keyring_file")
+    echo "\$ scripts/apt-repository.sh --key $1 ${publishing[*]} --url http://127.0.0.1:$port/apt $site/apt $2"
+    scripts/apt-repository.sh --key "$1" "${publishing[@]}" --url "http://127.0.0.1:$port/apt" "$site/apt" "$2" ||
         fail "making the repository: status $?"
+}
+
+# keyring_installed VERSION KEY...: the keyring package of that version is
+# installed, and its keyring, the one the repository's source names, holds
+# exactly those keys.
+keyring_installed() {
+    local version=$1 held wanted file=/usr/share/keyrings/hello-world-archive-keyring.pgp
+    shift
+    [ "$(dpkg-query -W -f='${Version}' hello-world-archive-keyring 2>&1)" = "$version" ] ||
+        fail "hello-world-archive-keyring $version is not installed: $(dpkg-query -W hello-world-archive-keyring 2>&1)"
+    [ "$(dpkg -S "$file" 2>&1)" = "hello-world-archive-keyring: $file" ] || fail "$file is not the keyring package's: $(dpkg -S "$file" 2>&1)"
+    held=$(gpg --batch --show-keys --with-colons "$file" | awk -F: '$1 == "pub" { primary = 1 } $1 == "fpr" && primary { print $10; primary = 0 }' | sort)
+    wanted=$(printf '%s\n' "$@" | sort)
+    [ "$held" = "$wanted" ] || fail "$file holds the keys $(echo $held), not $*"
+    echo "installed: hello-world-archive-keyring $version, its keyring holding" "$@"
 }
 
 # next_revision VERSION: the same upstream version, the Debian revision one up.
