@@ -57,12 +57,14 @@ if [ -n "$keys" ]; then
     compgen -G "$keys/*.pgp" >/dev/null || { echo "$0: --keys $keys holds no .pgp file" >&2; exit 2; }
     cp "$keys"/*.pgp "$tree/keys/"
     changelog=$(cat "$tree/debian/changelog")
+    maintainer=$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Maintainer)
+    date=$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Date)
     cat >"$tree/debian/changelog" <<END
 $name ($version) unstable; urgency=medium
 
   * The keys of $keys.
 
- -- $(dpkg-parsechangelog -l "$tree/debian/changelog" -S Maintainer)  $(dpkg-parsechangelog -l "$tree/debian/changelog" -S Date)
+ -- $maintainer  $date
 
 $changelog
 END
