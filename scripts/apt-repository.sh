@@ -238,8 +238,10 @@ for given in "$@"; do
     architectures=${architectures% }
     [ -n "$architectures" ] || fail "$folder holds only architecture-independent packages"
     dists=$out/dists/$codename
-    # SHA-256 and SHA-512 alone: apt counts MD5 and SHA-1 as too weak to trust.
-    strong=(-o APT::FTPArchive::MD5=false -o APT::FTPArchive::SHA1=false)
+    # SHA-256 alone, as Debian's archive lists its indexes: apt counts MD5
+    # and SHA-1 as too weak to trust, and asks for an index by the strongest
+    # hash Release gives, whose by-hash copies there must then be.
+    strong=(-o APT::FTPArchive::MD5=false -o APT::FTPArchive::SHA1=false -o APT::FTPArchive::SHA512=false)
     for architecture in $architectures; do
         mkdir -p "$dists/main/binary-$architecture"
         (cd "$scratch/$codename" && apt-ftparchive "${strong[@]}" --arch "$architecture" packages pool) \

@@ -150,6 +150,7 @@ from_the_repository() {
     quietly "installing the test's tools" apt-get install -qq --no-install-recommends \
         gnupg gpgv apt-utils appstream-generator python3 appstream
     echo 'Acquire::IndexTargets::deb::DEP-11-icons::DefaultEnabled "true";' >/etc/apt/apt.conf.d/90software-centre-icons
+    apt-config dump | grep -E '^Acquire::IndexTargets::deb::DEP-11[^:]*::(MetaKey|DefaultEnabled)'
     quietly "installing the build dependencies" apt-get build-dep -qq ./
     quietly "building the packages" scripts/debian-packages.sh "$packages"
     quietly "installing the snapshot tool's packages" scripts/install-dependencies.sh run
@@ -310,7 +311,7 @@ fetched_by_hash() {
     echo "== apt's requests to the repository"
     fetched=$(tail -n +"$(($1 + 1))" /srv/http.log | sed -n 's/.*"GET \([^ ]*\) HTTP[^"]*" \([0-9]*\).*/\2 \1/p')
     echo "$fetched"
-    by_name=$(grep -E '/(Packages|Sources|Components-[^/]*|icons-[^/]*)$' <<<"$fetched" || true)
+    by_name=$(grep -E '/(Packages|Sources|Components-[^/]*|icons-[^/]*)(\.(gz|xz|bz2|lz4|zst))?$' <<<"$fetched" || true)
     [ -z "$by_name" ] || fail "apt fetched indexes by name, not by hash: $by_name"
     for index in "binary-$(dpkg --print-architecture)" source dep11; do
         grep -qE "^200 /apt/dists/$codename/main/$index/by-hash/SHA256/[0-9a-f]{64}$" <<<"$fetched" ||
