@@ -203,11 +203,7 @@ from_the_repository() {
             looked=yes
         fi
         if [[ "$line" == "gpg --show-keys "* ]]; then
-            # The key the README has the person check, as gpg shows it.
-            said=$(as_written "$line") || fail "$said"
-            echo "$said"
-            [ "$(grep -c '^pub ' <<<"$said")" -eq 1 ] && grep -qx " *$key" <<<"$said" ||
-                fail "'$line' does not show the one key $key, as the README has the person check it"
+            shows_the_key "$line" "$key"
             continue
         fi
         as_written "${line//$address/http://127.0.0.1:$port/apt}"
@@ -424,6 +420,16 @@ publish() {
         fail "making the repository: status $?"
 }
 
+# shows_the_key LINE KEY: the README's command LINE shows the one key KEY,
+# its fingerprint as the README has the person check it.
+shows_the_key() {
+    local said
+    said=$(as_written "$1") || fail "$said"
+    echo "$said"
+    [ "$(grep -c '^pub ' <<<"$said")" -eq 1 ] && grep -qx " *$2" <<<"$said" ||
+        fail "'$1' does not show the one key $2, as the README has the person check it"
+}
+
 # keyring_installed VERSION KEY...: the keyring package of that version is
 # installed, and its keyring, the one the repository's source names, holds
 # exactly those keys.
@@ -501,9 +507,92 @@ one_byte_changed() {
     echo "changed byte $middle of ${1##*/} ($size bytes) from $byte to $(((byte + 1) % 256))"
 }
 
+# The release upgrade from Debian 12 to 13 of a system that installed
+# hello-world from the project's repository by the README's commands: the
+# repository of both releases, made and signed outside (tests/fresh/
+# release_upgrade.sh) in /out/site, served on 127.0.0.1; then every source
+# under /etc/apt switched from bookworm to trixie, as Debian's release notes
+# and the README say, apt update and apt full-upgrade. hello-world must end
+# at Debian 13's version, from the repository's trixie suite, and show the
+# picture.
+release_upgrade() {
+    local address=https://hello-world-gl.github.io/hello-world/apt site=/srv/site
+    local key port line commands before after policy started=$SECONDS
+    . "$checkout/scripts/steps.sh"
+    key=$(cat /out/site/key)
+    export DEBIAN_FRONTEND=noninteractive
+    # Where a package's configuration file changed on both sides, the
+    # question a person answers is answered with its default.
+    printf 'Dpkg::Options { "--force-confdef"; "--force-confold"; };\n' >/etc/apt/apt.conf.d/90newcomer-keeps-configuration
+    apt-get update -qq
+    quietly "installing the web server (python3)" apt-get install -qq --no-install-recommends python3
+    before=$(dpkg-deb --field /out/12/hello-world_*.deb Version)
+    after=$(dpkg-deb --field /out/13/hello-world_*.deb Version)
+    dpkg --compare-versions "$after" gt "$before" || fail "Debian 13's $after is not above Debian 12's $before"
+
+    echo "== The repository of Debian 12's and 13's packages, served on 127.0.0.1"
+    mkdir -p "$site" && cp -R /out/site/apt "$site/"
+    exec {served}< <(exec python3 -u -m http.server --bind 127.0.0.1 --directory "$site" 0 2>/srv/http.log)
+    server=$!
+    trap 'kill "$server" 2>/dev/null || true' EXIT
+    read -r -u "$served" line || fail "the web server did not start: $(cat /srv/http.log)"
+    [[ "$line" =~ port\ ([0-9]+) ]] || fail "the web server did not say its port: $line"
+    port=${BASH_REMATCH[1]}
+    sed -i "s|http://127.0.0.1:PORT/apt|http://127.0.0.1:$port/apt|" "$site"/apt/*.sources
+    (cd "$site/apt" && ls pool/main/h/*/)
+
+    echo "== On Debian $(cat /etc/debian_version): the README's commands, the project's address being http://127.0.0.1:$port/apt"
+    mapfile -t commands < <(readme_commands "### From the project's apt repository")
+    [ ${#commands[@]} -ge 4 ] || fail "the README's repository route has no commands"
+    for line in "${commands[@]}"; do
+        if [[ "$line" == "gpg --show-keys "* ]]; then
+            shows_the_key "$line" "$key"
+        else
+            as_written "${line//$address/http://127.0.0.1:$port/apt}"
+        fi
+    done
+    installed_is "$before"
+    keyring_installed 1 "$key"
+
+    echo "== The upgrade to Debian 13, as its release notes say: every source under /etc/apt switched from bookworm to trixie"
+    line=$(grep -o "sudo sed -i 's/bookworm/trixie/g' [^\`]*" "$checkout/README.md" | head -1)
+    [ -n "$line" ] || fail "the README says no release-upgrade line (sudo sed -i 's/bookworm/trixie/g' ...)"
+    as_written "$line"
+    echo "\$ sed -i 's/bookworm/trixie/g' $(grep -rl bookworm /etc/apt --include='*.list' --include='*.sources' | tr '\n' ' ')"
+    grep -rl bookworm /etc/apt --include='*.list' --include='*.sources' | xargs -r sed -i 's/bookworm/trixie/g'
+    ! grep -r bookworm /etc/apt --include='*.list' --include='*.sources' || fail "a source under /etc/apt still names bookworm"
+    cat /etc/apt/sources.list /etc/apt/sources.list.d/*
+    echo "\$ apt update"
+    apt update || fail "apt update, the sources switched to trixie: status $?"
+    echo "\$ apt upgrade --without-new-pkgs"
+    apt upgrade --without-new-pkgs || fail "apt upgrade --without-new-pkgs: status $?"
+    echo "\$ apt full-upgrade"
+    apt full-upgrade || fail "apt full-upgrade: status $?"
+    [ "$(. /etc/os-release && echo "$VERSION_ID")" = 13 ] || fail "the system is not Debian 13 after the upgrade: $(cat /etc/os-release)"
+    echo "upgraded to $(. /etc/os-release && echo "$PRETTY_NAME") (Debian $(cat /etc/debian_version))"
+    installed_is "$after"
+    keyring_installed 1 "$key"
+    policy=$(apt-cache policy hello-world)
+    echo "$policy"
+    [[ "$policy" == *"*** $after "*"http://127.0.0.1:$port/apt trixie/main"* ]] ||
+        fail "hello-world $after is not installed from the repository's trixie suite"
+    [ -z "$(dpkg --audit)" ] || fail "dpkg finds packages half installed: $(dpkg --audit)"
+    ends_without_a_display /usr/bin/hello-world
+
+    echo "== The upgraded program's picture, by the snapshot tool built on Debian 13"
+    quietly "installing the snapshot tool's packages" scripts/install-dependencies.sh run
+    quietly "configuring the snapshot tool" cmake -S . -B build -DHELLO_WORLD_SNAPSHOT=ON
+    quietly "building the snapshot tool" cmake --build build --parallel --target hello-world-snapshot
+    (cd /out && "$checkout/build/hello-world-snapshot" --program /usr/bin/hello-world --output after-the-release-upgrade.png) ||
+        fail "the upgraded program's picture: status $?"
+    kill "$server"
+    echo "the release upgrade took $((SECONDS - started)) s"
+}
+
 case "$route" in
     by-hand) by_hand ;;
     as-a-user) as_a_user ;;
     from-the-repository) from_the_repository ;;
+    release-upgrade) release_upgrade ;;
     *) fail "no such route: $route" ;;
 esac
