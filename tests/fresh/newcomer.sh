@@ -17,8 +17,10 @@
 #                    README's commands, its indexes fetched by hash and its
 #                    catalog searched before the install, its source
 #                    fetched and rebuilt, an expired Release refused and
-#                    re-signed, upgraded, and refused when signed by
-#                    another key or a package changed
+#                    re-signed, the key checked by its fingerprint and
+#                    installed by the keyring package, a rebuild taken by
+#                    apt upgrade, the key rotated, and refused when signed
+#                    by a key never shipped or a package changed
 #     PICTURE_CHECK  the suite's picture rule, for each saved picture
 #     SCRATCH        where the systems are made, and downloads are kept
 # Exits 77 (skipped) where no Debian system can be made: not root, or no mmdebstrap.

@@ -56,7 +56,7 @@ dsc=("$packages"/hello-world_*.dsc)
 [ ${#dsc[@]} -eq 1 ] || fail "expected one source package in $packages, found: ${dsc[*]}"
 source_version=$(sed -n 's/^Version: //p' "${dsc[0]}")
 [ "${source_version%-*}" = "$version" ] || fail "the source package's version is $source_version, the project's is $version"
-debs=("$packages"/hello-world_"$source_version~deb$release"+*_"$architecture".deb)
+debs=("$packages/hello-world_$source_version~deb$release+"*"_$architecture.deb")
 [ ${#debs[@]} -eq 1 ] || fail "expected one hello-world_$source_version~deb$release+BUILD_$architecture.deb in $packages, found: $(cd "$packages" && echo *.deb)"
 binary_version=$(dpkg-deb -f "${debs[0]}" Version)
 [[ "$binary_version" =~ ^"$source_version~deb$release+"[1-9][0-9]*$ ]] ||
