@@ -220,7 +220,6 @@ from_the_repository() {
         fail "the installed program's picture: status $?"
 
     the_source_rebuilt "$version"
-    expired_and_re_signed "$version"
 
     echo "== A rebuild of the same source, the next build number, published into the same repository, taken by apt upgrade"
     quietly "rebuilding the packages" scripts/debian-packages.sh --build-number 2 "$packages"
@@ -294,6 +293,11 @@ from_the_repository() {
     refused "Hash Sum mismatch" apt upgrade
     installed_is "$version"
     [ -z "$(dpkg --audit)" ] || fail "dpkg finds packages half installed: $(dpkg --audit)"
+
+    # Last: a re-signed Release is dated now, and apt keeps the Release it
+    # has over one dated before it, as a repository made afterwards from the
+    # commit's time would be.
+    expired_and_re_signed "$newer"
 
     kill "$server"
     gpgconf --kill all
