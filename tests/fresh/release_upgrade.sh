@@ -14,7 +14,8 @@
 # Exits 77 (skipped) where no Debian system can be made: not root, or no mmdebstrap.
 set -euo pipefail
 [ $# -eq 4 ] || { echo "usage: $0 PICTURE_CHECK SCRATCH PACKAGES_12 PACKAGES_13" >&2; exit 2; }
-check=$1 scratch=$2 packages_12=$3 packages_13=$4
+check=$(realpath -- "$1") scratch=$(realpath -m -- "$2")
+packages_12=$(realpath -m -- "$3") packages_13=$(realpath -m -- "$4")
 source=$(cd "$(dirname "$0")/../.." && pwd)
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -40,7 +41,9 @@ gpg --batch --passphrase '' --quick-gen-key 'hello-world release (test) <release
 key=$(gpg --batch --with-colons --fingerprint | awk -F: '$1 == "fpr" { print $10; exit }')
 mkdir -p "$out/keys" "$out/12" "$out/13"
 gpg --batch --export "$key" >"$out/keys/release.pgp"
-"$source/scripts/archive-keyring.sh" --keys "$out/keys" --version 1 "$out/keyring" || fail "the keyring package: status $?"
+# The version names the key: apt takes a downloaded package of the right
+# size from its cache unread, and the fresh systems share one.
+"$source/scripts/archive-keyring.sh" --keys "$out/keys" --version "1+${key:0:16}" "$out/keyring" || fail "the keyring package: status $?"
 for release in 12 13; do
     folder=packages_$release
     cp "${!folder}"/*.deb "${!folder}"/*.dsc "${!folder}"/*.tar.* "$out/$release/"

@@ -132,7 +132,7 @@ as_a_user() {
 # shipped is still refused.
 from_the_repository() {
     local codename release version newer other_key key new_key port line policy fetched_from said started=$SECONDS looked=no
-    local keyring=hello-world-archive-keyring keys=/srv/keys
+    local keyring=hello-world-archive-keyring keys=/srv/keys first_keyring
     local site=/srv/site packages=/srv/packages
     local address=https://hello-world-gl.github.io/hello-world/apt
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
@@ -168,7 +168,11 @@ from_the_repository() {
     echo "== The repository's keyring package, with the release's key"
     mkdir -p "$keys/first"
     gpg --batch --export "$key" >"$keys/first/release.pgp"
-    scripts/archive-keyring.sh --keys "$keys/first" --version 1 "$packages" || fail "the keyring package: status $?"
+    # Each version names its keys, so that no two runs make two different
+    # packages of one name: apt takes a downloaded package of the right size
+    # from its cache unread, and the fresh systems share one.
+    first_keyring=1+${key:0:16}
+    scripts/archive-keyring.sh --keys "$keys/first" --version "$first_keyring" "$packages" || fail "the keyring package: status $?"
 
     echo "== The release's .sources names the README's address"
     quietly "making the repository as released" scripts/apt-repository.sh /srv/as-released "$release:$packages"
@@ -210,7 +214,7 @@ from_the_repository() {
     done
     [ "$looked" = yes ] || fail "the README's repository route has no 'apt install hello-world' to look before"
     installed_is "$version"
-    keyring_installed 1 "$key"
+    keyring_installed "$first_keyring" "$key"
     policy=$(apt-cache policy hello-world)
     echo "$policy"
     [[ "$policy" == *"http://127.0.0.1:$port/apt $codename/main"* ]] ||
@@ -241,12 +245,12 @@ from_the_repository() {
     mkdir -p "$keys/both"
     gpg --batch --export "$key" >"$keys/both/release.pgp"
     gpg --batch --export "$new_key" >"$keys/both/release-next.pgp"
-    scripts/archive-keyring.sh --keys "$keys/both" --version 2 "$packages" || fail "the keyring package: status $?"
+    scripts/archive-keyring.sh --keys "$keys/both" --version "2+${new_key:0:16}" "$packages" || fail "the keyring package: status $?"
     publish "$key" "$release:$packages"
     echo "\$ apt update && apt upgrade"
     apt update || fail "apt update after the keyring package was published: status $?"
     apt upgrade || fail "apt upgrade to the new keyring package: status $?"
-    keyring_installed 2 "$key" "$new_key"
+    keyring_installed "2+${new_key:0:16}" "$key" "$new_key"
     echo "== Then a newer version, and the repository signed by the new key alone"
     newer=$(next_revision "$version")
     repacked "$version" "$newer"
@@ -556,7 +560,7 @@ release_upgrade() {
         fi
     done
     installed_is "$before"
-    keyring_installed 1 "$key"
+    keyring_installed "1+${key:0:16}" "$key"
 
     echo "== The upgrade to Debian 13, as its release notes say: every source under /etc/apt switched from bookworm to trixie"
     line=$(grep -o "sudo sed -i 's/bookworm/trixie/g' [^\`]*" "$checkout/README.md" | head -1)
@@ -575,7 +579,7 @@ release_upgrade() {
     [ "$(. /etc/os-release && echo "$VERSION_ID")" = 13 ] || fail "the system is not Debian 13 after the upgrade: $(cat /etc/os-release)"
     echo "upgraded to $(. /etc/os-release && echo "$PRETTY_NAME") (Debian $(cat /etc/debian_version))"
     installed_is "$after"
-    keyring_installed 1 "$key"
+    keyring_installed "1+${key:0:16}" "$key"
     policy=$(apt-cache policy hello-world)
     echo "$policy"
     [[ "$policy" == *"*** $after "*"http://127.0.0.1:$port/apt trixie/main"* ]] ||
