@@ -334,7 +334,8 @@ if [ -z "$key" ]; then
 fi
 if [ -n "$keyring" ]; then
     signer=$(gpg --batch --quiet --no-auto-check-trustdb --with-colons --fingerprint -- "$key" | awk -F: '$1 == "fpr" { print $10; exit }')
-    gpg --batch --show-keys --with-colons "$keyring" 2>/dev/null | awk -F: '$1 == "fpr" { print $10 }' | grep -qx "$signer" ||
+    gpg --batch --show-keys --with-colons "$keyring" 2>/dev/null |
+        awk -F: -v key="$signer" '$1 == "fpr" && $10 == key { found = 1 } END { exit !found }' ||
         fail "the keyring $keyring does not hold the key $signer that signs the repository: apt would refuse it"
     cp "$keyring" "$out/$keyring_name"
 else

@@ -81,6 +81,10 @@ for key in "$tree/keys"/*.pgp; do
         { echo "$0: ${key##*/} is expired or revoked, or cannot sign" >&2; exit 1; }
 done
 version=$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Version)
+# Its files' times are its changelog's, whatever the time of the commit
+# that releases it: one version, one file.
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Timestamp)
+export SOURCE_DATE_EPOCH
 echo "== $name $version: $(gpg --batch --show-keys --with-colons "$tree/keys"/*.pgp 2>/dev/null | awk -F: '$1 == "pub" { primary = 1 } $1 == "fpr" && primary { printf "%s ", $10; primary = 0 }')"
 (cd "$tree" && quietly "building $name" dpkg-buildpackage --unsigned-source --unsigned-changes --build=source,all)
 cp "$work/${name}_$version.dsc" "$work/${name}_$version.tar.xz" "$work/${name}_${version}_all.deb" "$out/"

@@ -118,6 +118,19 @@ version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' "$root/CMakeLists.txt" | head 
 dist="$root/dist"
 rm -rf "$dist" && mkdir -p "$dist"
 
+# The keyring package first: the release's key must be among its keys,
+# which apt checks the repository's signatures with.
+echo "== The repository's keyring package, hello-world-archive-keyring"
+keyring_package="$root/build-release/archive-keyring"
+rm -rf "$keyring_package"
+"$root/scripts/archive-keyring.sh" ${keys:+--keys "$keys"} "$keyring_package" | sed 's/^/  /'
+if [ -n "$key" ]; then
+    gpg --batch --show-keys --with-colons "$keyring_package/hello-world-archive-keyring.pgp" 2>/dev/null |
+        awk -F: -v key="$key" '$1 == "fpr" && $10 == key { found = 1 } END { exit !found }' ||
+        { echo "$0: the release's key $key is not among the keyring package's keys (${keys:-packaging/archive-keyring/keys/}): add it there first" >&2; exit 1; }
+fi
+cp "$keyring_package"/hello-world-archive-keyring_* "$dist/"
+
 echo "== Source archive of $(git -C "$root" rev-parse --short HEAD)"
 git -C "$root" archive --format=tar.gz --prefix="hello-world-$version/" \
     -o "$dist/hello-world-$version.tar.gz" HEAD
@@ -139,12 +152,6 @@ for arch in "${cross_architectures[@]}"; do
 done
 cp "$packages"/hello-world_*.orig.tar.gz "$packages"/hello-world_*.dsc "$packages"/hello-world_*.debian.tar.xz \
     "$packages"/*.deb "$dist/"
-
-echo "== The repository's keyring package, hello-world-archive-keyring"
-keyring_package="$root/build-release/archive-keyring"
-rm -rf "$keyring_package"
-"$root/scripts/archive-keyring.sh" ${keys:+--keys "$keys"} "$keyring_package" | sed 's/^/  /'
-cp "$keyring_package"/hello-world-archive-keyring_* "$dist/"
 
 echo "== Windows zip and installer"
 quietly "the Windows build" "$root/scripts/build-windows.sh"

@@ -421,7 +421,8 @@ ephemeral_key() {
 # KEY.
 publish() {
     local keyring_file=$packages/hello-world-archive-keyring.pgp publishing=()
-    ! gpg --batch --show-keys --with-colons "$keyring_file" 2>/dev/null | grep -q "^fpr:*$1:" ||
+    ! gpg --batch --show-keys --with-colons "$keyring_file" 2>/dev/null |
+        awk -F: -v key="$1" '$1 == "fpr" && $10 == key { found = 1 } END { exit !found }' ||
         publishing=(--keyring "$keyring_file")
     echo "\$ scripts/apt-repository.sh --key $1 ${publishing[*]} --url http://127.0.0.1:$port/apt $site/apt $2"
     scripts/apt-repository.sh --key "$1" "${publishing[@]}" --url "http://127.0.0.1:$port/apt" "$site/apt" "$2" ||
