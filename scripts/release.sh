@@ -50,7 +50,7 @@ jobs=$(nproc)
 
 usage() { echo "usage: $0 [--allow-dirty] [--debian 12|13] [--build-number B] [--key KEY] [--gnupghome DIR] [--other-release DIR] [--valid-for DAYS] [--keys DIR]" >&2; exit 2; }
 allow_dirty=no build_number=1
-key="" gnupghome="" other_release="" valid_for="" keys=""
+key="" gnupghome="" other_release="" valid_for="" keyring_keys=""
 here=$(. /etc/os-release && echo "${VERSION_ID:-}")
 debian=$here
 while [ $# -gt 0 ]; do
@@ -62,7 +62,7 @@ while [ $# -gt 0 ]; do
         --gnupghome) [ $# -ge 2 ] || usage; gnupghome=$(realpath -- "$2"); shift 2 ;;
         --other-release) [ $# -ge 2 ] || usage; other_release=$(realpath -- "$2"); shift 2 ;;
         --valid-for) [ $# -ge 2 ] || usage; valid_for=$2; shift 2 ;;
-        --keys) [ $# -ge 2 ] || usage; keys=$(realpath -- "$2"); shift 2 ;;
+        --keys) [ $# -ge 2 ] || usage; keyring_keys=$(realpath -- "$2"); shift 2 ;;
         *) usage ;;
     esac
 done
@@ -123,11 +123,11 @@ rm -rf "$dist" && mkdir -p "$dist"
 echo "== The repository's keyring package, hello-world-archive-keyring"
 keyring_package="$root/build-release/archive-keyring"
 rm -rf "$keyring_package"
-"$root/scripts/archive-keyring.sh" ${keys:+--keys "$keys"} "$keyring_package" | sed 's/^/  /'
+"$root/scripts/archive-keyring.sh" ${keyring_keys:+--keys "$keyring_keys"} "$keyring_package" | sed 's/^/  /'
 if [ -n "$key" ]; then
     gpg --batch --show-keys --with-colons "$keyring_package/hello-world-archive-keyring.pgp" 2>/dev/null |
         awk -F: -v key="$key" '$1 == "fpr" && $10 == key { found = 1 } END { exit !found }' ||
-        { echo "$0: the release's key $key is not among the keyring package's keys (${keys:-packaging/archive-keyring/keys/}): add it there first" >&2; exit 1; }
+        { echo "$0: the release's key $key is not among the keyring package's keys (${keyring_keys:-packaging/archive-keyring/keys/}): add it there first" >&2; exit 1; }
 fi
 cp "$keyring_package"/hello-world-archive-keyring_* "$dist/"
 
