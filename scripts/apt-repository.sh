@@ -249,7 +249,10 @@ for given in "$@"; do
     # screenshots stay at their address) and no times, so that the same
     # packages give the same catalog; the icon tarballs are packed again
     # with the release's time, in name order, the icons' modes not the
-    # tool's.
+    # tool's. Each is there uncompressed too, as Packages is: apt fetches
+    # an index only where Release lists the file it names (its MetaKey,
+    # Components-ARCH.yml, icons-64x64.tar), whichever compressed form it
+    # takes.
     workspace=$scratch/appstream-$codename
     mkdir -p "$workspace"
     cat >"$workspace/asgen-config.json" <<JSON
@@ -273,6 +276,7 @@ JSON
         [ -f "$made/Components-$architecture.yml.gz" ] ||
             fail "appstream-generator made no catalog for $codename's $architecture packages"
         cp "$made/Components-$architecture.yml.gz" "$dists/main/dep11/"
+        zcat "$made/Components-$architecture.yml.gz" >"$dists/main/dep11/Components-$architecture.yml"
     done
     zcat "$dists/main/dep11/Components-"*.yml.gz | grep -q '^ID: ' ||
         fail "appstream-generator found no component in $codename's packages; its hints:" \
@@ -281,8 +285,9 @@ JSON
         rm -rf "$scratch/icons" && mkdir "$scratch/icons"
         tar -xzf "$made/icons-$size.tar.gz" -C "$scratch/icons"
         (cd "$scratch/icons" && find . -type f -exec chmod 0644 {} + &&
-            tar --create --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner --format=gnu . |
-            gzip -9n >"$dists/main/dep11/icons-$size.tar.gz")
+            tar --create --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner --format=gnu \
+                --file "$dists/main/dep11/icons-$size.tar" .)
+        gzip -9n <"$dists/main/dep11/icons-$size.tar" >"$dists/main/dep11/icons-$size.tar.gz"
     done
 
     (cd "$dists" && apt-ftparchive "${strong[@]}" \
