@@ -284,9 +284,9 @@ JSON
     for size in 48x48 64x64 128x128; do
         rm -rf "$scratch/icons" && mkdir "$scratch/icons"
         tar -xzf "$made/icons-$size.tar.gz" -C "$scratch/icons"
-        (cd "$scratch/icons" && find . -type f -exec chmod 0644 {} + &&
-            tar --create --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner --format=gnu \
-                --file "$dists/main/dep11/icons-$size.tar" .)
+        (cd "$scratch/icons" && find . -type f -printf '%P\n' | sort |
+            tar --create --no-recursion --files-from=- --mtime="@$epoch" --mode=0644 \
+                --owner=0 --group=0 --numeric-owner --format=gnu --file "$dists/main/dep11/icons-$size.tar")
         gzip -9n <"$dists/main/dep11/icons-$size.tar" >"$dists/main/dep11/icons-$size.tar.gz"
     done
 
