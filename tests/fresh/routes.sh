@@ -269,7 +269,7 @@ fetched_by_hash() {
 # holds the program's component, with its name, summary, package and
 # cached icon, and finds it by a word of its name and by a keyword.
 in_the_catalog() {
-    local said id=io.github.hello_world_gl.HelloWorld word icon
+    local said id=io.github.hello_world_gl.HelloWorld word icon cached
     echo "== The software centre's catalog, before anything is installed"
     echo "\$ appstreamcli get --details $id"
     said=$(appstreamcli get --details "$id" 2>&1) || fail "appstreamcli get $id: status $?: $said"
@@ -278,8 +278,14 @@ in_the_catalog() {
         "Package: hello-world"; do
         grep -qF -- "$word" <<<"$said" || fail "the catalog's $id does not say '$word'"
     done
-    icon=$(sed -n 's|^ *Icon: *cached: *||p' <<<"$said" | head -1)
-    [ -n "$icon" ] || fail "the catalog's $id has no cached icon"
+    # The icon the catalog names, taken from the repository's 64x64 tarball
+    # into the catalog's cache by apt update.
+    icon=$(sed -n 's|^Icon: ||p' <<<"$said")
+    [ -n "$icon" ] || fail "the catalog's $id names no icon"
+    cached=$(find /var/lib/swcatalog /var/lib/app-info /var/cache/swcatalog /var/cache/app-info \
+        -path "*64x64*" -name "$icon" 2>/dev/null) || true
+    [ -n "$cached" ] || fail "the catalog's icon $icon is not cached: $(find /var/lib/swcatalog /var/lib/app-info -name '*.png' 2>&1 | head)"
+    echo "cached icon: $cached"
     for word in hello demo; do
         echo "\$ appstreamcli search $word"
         said=$(appstreamcli search "$word" 2>&1) || fail "appstreamcli search $word: status $?: $said"
