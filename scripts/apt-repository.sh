@@ -127,7 +127,7 @@ if [ "$re_sign" = yes ]; then
         codename=${codename##*/}
         old_date=$(sed -n 's/^Date: //p' "$release")
         old_until=$(sed -n 's/^Valid-Until: //p' "$release")
-        [ -n "$old_date" ] && old_epoch=$(date -u -d "$old_date" +%s 2>/dev/null) ||
+        old_epoch=$(date -u -d "${old_date:-no date}" +%s 2>/dev/null) ||
             fail "$release has no Date that can be read: '$old_date'"
         if [ -n "$valid_for" ]; then
             until=$((now + valid_for * 86400))
