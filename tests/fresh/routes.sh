@@ -346,7 +346,7 @@ expired_and_re_signed() {
     echo "\$ scripts/apt-repository.sh --re-sign --key $key --valid-for 7 $site/apt"
     scripts/apt-repository.sh --re-sign --key "$key" --valid-for 7 "$site/apt" || fail "re-signing: status $?"
     after=$(cd "$site/apt" && find . -type f -exec sha256sum {} + | sort -k2)
-    changed=$(diff <(echo "$before") <(echo "$after") | sed -n 's/^> [0-9a-f]* *\.\///p' | sort | tr '\n' ' ')
+    changed=$({ diff <(echo "$before") <(echo "$after") || true; } | sed -n 's/^> [0-9a-f]* *\.\///p' | sort | tr '\n' ' ')
     [ "$changed" = "dists/$codename/InRelease dists/$codename/Release dists/$codename/Release.gpg " ] ||
         fail "re-signing changed other files than Release and its signatures: $changed"
     grep -E '^(Date|Valid-Until):' "$site/apt/dists/$codename/Release"
