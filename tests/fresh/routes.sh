@@ -202,7 +202,6 @@ from_the_repository() {
         fail "the installed program's picture: status $?"
 
     the_source_rebuilt "$version"
-    expired_and_re_signed "$version"
 
     echo "== A newer version, published into the same repository, taken by apt upgrade"
     newer=$(next_revision "$version")
@@ -244,6 +243,10 @@ from_the_repository() {
     refused "Hash Sum mismatch" apt upgrade
     installed_is "$version"
     [ -z "$(dpkg --audit)" ] || fail "dpkg finds packages half installed: $(dpkg --audit)"
+    # Last, as a re-signed Release is dated now: apt takes no Release older
+    # than the one it has, so one made afterwards from the commit's time
+    # would be ignored.
+    expired_and_re_signed "$newer"
 
     kill "$server"
     gpgconf --kill all
@@ -330,7 +333,7 @@ the_source_rebuilt() {
     cd "$checkout"
 }
 
-# expired_and_re_signed VERSION: the repository published three days ago,
+# expired_and_re_signed CANDIDATE: the repository published three days ago,
 # valid for one, is refused by apt as expired; re-signed, with nothing else
 # changed, it is taken again.
 expired_and_re_signed() {
