@@ -120,6 +120,14 @@ if [ "$re_sign" = yes ]; then
     releases=("$out"/dists/*/Release)
     shopt -u nullglob
     [ ${#releases[@]} -gt 0 ] || fail "$out holds no repository to re-sign: no dists/*/Release"
+    # The key must be one the published keyring holds, or apt would refuse
+    # the re-signed repository: tried before anything is changed.
+    probe=$(mktemp "${TMPDIR:-/tmp}/hello-world-re-sign.XXXXXX")
+    trap 'rm -f "$probe" "$probe.asc" "$probe.log"' EXIT
+    echo "re-signing $out" >"$probe"
+    quietly "signing with $key" gpg --batch --yes --local-user "$key" --armor --detach-sign --output "$probe.asc" "$probe"
+    gpgv --keyring "$out/hello-world.gpg" "$probe.asc" "$probe" >"$probe.log" 2>&1 ||
+        fail "the key $key is not in the repository's keyring $out/hello-world.gpg, so apt would refuse what it signs: $(cat "$probe.log")"
     now=$(date -u +%s)
     codenames=()
     for release in "${releases[@]}"; do
