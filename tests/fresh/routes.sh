@@ -344,8 +344,14 @@ expired_and_re_signed() {
         --url "http://127.0.0.1:$port/apt" "$site/apt" "$release:$packages" || fail "making the repository: status $?"
     grep -E '^(Date|Valid-Until):' "$site/apt/dists/$codename/Release"
     refused --failing "is expired" apt update
-    echo "== Re-signed, and taken"
     before=$(cd "$site/apt" && find . -type f -exec sha256sum {} + | sort -k2)
+    echo "== Not re-signed by a key the repository's keyring does not hold"
+    echo "\$ scripts/apt-repository.sh --re-sign --key $other_key --valid-for 7 $site/apt"
+    ! scripts/apt-repository.sh --re-sign --key "$other_key" --valid-for 7 "$site/apt" ||
+        fail "the repository was re-signed by a key its keyring does not hold"
+    [ "$(cd "$site/apt" && find . -type f -exec sha256sum {} + | sort -k2)" = "$before" ] ||
+        fail "the refused re-signing changed the repository"
+    echo "== Re-signed, and taken"
     echo "\$ scripts/apt-repository.sh --re-sign --key $key --valid-for 7 $site/apt"
     scripts/apt-repository.sh --re-sign --key "$key" --valid-for 7 "$site/apt" || fail "re-signing: status $?"
     after=$(cd "$site/apt" && find . -type f -exec sha256sum {} + | sort -k2)
