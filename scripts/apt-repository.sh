@@ -131,6 +131,14 @@ if [ "$re_sign" = yes ]; then
     releases=("$out"/dists/*/Release)
     shopt -u nullglob
     [ ${#releases[@]} -gt 0 ] || fail "$out holds no repository to re-sign: no dists/*/Release"
+    # The key must be one the published keyring holds, or apt would refuse
+    # the re-signed repository: tried before anything is changed.
+    probe=$(mktemp "${TMPDIR:-/tmp}/hello-world-re-sign.XXXXXX")
+    trap 'rm -f "$probe" "$probe.asc" "$probe.log"' EXIT
+    echo "re-signing $out" >"$probe"
+    quietly "signing with $key" gpg --batch --yes --local-user "$key" --armor --detach-sign --output "$probe.asc" "$probe"
+    gpgv --keyring "$out/hello-world.gpg" "$probe.asc" "$probe" >"$probe.log" 2>&1 ||
+        fail "the key $key is not in the repository's keyring $out/hello-world.gpg, so apt would refuse what it signs: $(cat "$probe.log")"
     now=$(date -u +%s)
     codenames=()
     for release in "${releases[@]}"; do
@@ -138,7 +146,7 @@ if [ "$re_sign" = yes ]; then
         codename=${codename##*/}
         old_date=$(sed -n 's/^Date: //p' "$release")
         old_until=$(sed -n 's/^Valid-Until: //p' "$release")
-        [ -n "$old_date" ] && old_epoch=$(date -u -d "$old_date" +%s 2>/dev/null) ||
+        old_epoch=$(date -u -d "${old_date:-no date}" +%s 2>/dev/null) ||
             fail "$release has no Date that can be read: '$old_date'"
         if [ -n "$valid_for" ]; then
             until=$((now + valid_for * 86400))
@@ -260,7 +268,10 @@ for given in "$@"; do
     # screenshots stay at their address) and no times, so that the same
     # packages give the same catalog; the icon tarballs are packed again
     # with the release's time, in name order, the icons' modes not the
-    # tool's.
+    # tool's. Each is there uncompressed too, as Packages is: apt fetches
+    # an index only where Release lists the file it names (its MetaKey,
+    # Components-ARCH.yml, icons-64x64.tar), whichever compressed form it
+    # takes.
     workspace=$scratch/appstream-$codename
     mkdir -p "$workspace"
     cat >"$workspace/asgen-config.json" <<JSON
@@ -284,6 +295,7 @@ JSON
         [ -f "$made/Components-$architecture.yml.gz" ] ||
             fail "appstream-generator made no catalog for $codename's $architecture packages"
         cp "$made/Components-$architecture.yml.gz" "$dists/main/dep11/"
+        zcat "$made/Components-$architecture.yml.gz" >"$dists/main/dep11/Components-$architecture.yml"
     done
     zcat "$dists/main/dep11/Components-"*.yml.gz | grep -q '^ID: ' ||
         fail "appstream-generator found no component in $codename's packages; its hints:" \
@@ -291,9 +303,10 @@ JSON
     for size in 48x48 64x64 128x128; do
         rm -rf "$scratch/icons" && mkdir "$scratch/icons"
         tar -xzf "$made/icons-$size.tar.gz" -C "$scratch/icons"
-        (cd "$scratch/icons" && find . -type f -exec chmod 0644 {} + &&
-            tar --create --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner --format=gnu . |
-            gzip -9n >"$dists/main/dep11/icons-$size.tar.gz")
+        (cd "$scratch/icons" && find . -type f -printf '%P\n' | sort |
+            tar --create --no-recursion --files-from=- --mtime="@$epoch" --mode=0644 \
+                --owner=0 --group=0 --numeric-owner --format=gnu --file "$dists/main/dep11/icons-$size.tar")
+        gzip -9n <"$dists/main/dep11/icons-$size.tar" >"$dists/main/dep11/icons-$size.tar.gz"
     done
 
     (cd "$dists" && apt-ftparchive "${strong[@]}" \

@@ -297,6 +297,10 @@ from_the_repository() {
     refused "Hash Sum mismatch" apt upgrade
     installed_is "$version"
     [ -z "$(dpkg --audit)" ] || fail "dpkg finds packages half installed: $(dpkg --audit)"
+    # Last, as a re-signed Release is dated now: apt takes no Release older
+    # than the one it has, so one made afterwards from the commit's time
+    # would be ignored.
+    expired_and_re_signed "$newer"
 
     # Last: a re-signed Release is dated now, and apt keeps the Release it
     # has over one dated before it, as a repository made afterwards from the
@@ -327,7 +331,7 @@ fetched_by_hash() {
 # holds the program's component, with its name, summary, package and
 # cached icon, and finds it by a word of its name and by a keyword.
 in_the_catalog() {
-    local said id=io.github.hello_world_gl.HelloWorld word icon
+    local said id=io.github.hello_world_gl.HelloWorld word icon cached
     echo "== The software centre's catalog, before anything is installed"
     echo "\$ appstreamcli get --details $id"
     said=$(appstreamcli get --details "$id" 2>&1) || fail "appstreamcli get $id: status $?: $said"
@@ -336,8 +340,14 @@ in_the_catalog() {
         "Package: hello-world"; do
         grep -qF -- "$word" <<<"$said" || fail "the catalog's $id does not say '$word'"
     done
-    icon=$(sed -n 's|^ *Icon: *cached: *||p' <<<"$said" | head -1)
-    [ -n "$icon" ] || fail "the catalog's $id has no cached icon"
+    # The icon the catalog names, taken from the repository's 64x64 tarball
+    # into the catalog's cache by apt update.
+    icon=$(sed -n 's|^Icon: ||p' <<<"$said")
+    [ -n "$icon" ] || fail "the catalog's $id names no icon"
+    cached=$(find /var/lib/swcatalog /var/lib/app-info /var/cache/swcatalog /var/cache/app-info \
+        -path "*64x64*" -name "$icon" 2>/dev/null) || true
+    [ -n "$cached" ] || fail "the catalog's icon $icon is not cached: $(find /var/lib/swcatalog /var/lib/app-info -name '*.png' 2>&1 | head)"
+    echo "cached icon: $cached"
     for word in hello demo; do
         echo "\$ appstreamcli search $word"
         said=$(appstreamcli search "$word" 2>&1) || fail "appstreamcli search $word: status $?: $said"
@@ -382,7 +392,7 @@ the_source_rebuilt() {
     cd "$checkout"
 }
 
-# expired_and_re_signed VERSION: the repository published three days ago,
+# expired_and_re_signed CANDIDATE: the repository published three days ago,
 # valid for one, is refused by apt as expired; re-signed, with nothing else
 # changed, it is taken again.
 expired_and_re_signed() {
@@ -393,8 +403,14 @@ expired_and_re_signed() {
         --url "http://127.0.0.1:$port/apt" "$site/apt" "$release:$packages" || fail "making the repository: status $?"
     grep -E '^(Date|Valid-Until):' "$site/apt/dists/$codename/Release"
     refused --failing "is expired" apt update
-    echo "== Re-signed, and taken"
     before=$(cd "$site/apt" && find . -type f -exec sha256sum {} + | sort -k2)
+    echo "== Not re-signed by a key the repository's keyring does not hold"
+    echo "\$ scripts/apt-repository.sh --re-sign --key $other_key --valid-for 7 $site/apt"
+    ! scripts/apt-repository.sh --re-sign --key "$other_key" --valid-for 7 "$site/apt" ||
+        fail "the repository was re-signed by a key its keyring does not hold"
+    [ "$(cd "$site/apt" && find . -type f -exec sha256sum {} + | sort -k2)" = "$before" ] ||
+        fail "the refused re-signing changed the repository"
+    echo "== Re-signed, and taken"
     echo "\$ scripts/apt-repository.sh --re-sign --key $key --valid-for 7 $site/apt"
     scripts/apt-repository.sh --re-sign --key "$key" --valid-for 7 "$site/apt" || fail "re-signing: status $?"
     after=$(cd "$site/apt" && find . -type f -exec sha256sum {} + | sort -k2)
