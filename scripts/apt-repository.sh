@@ -137,8 +137,8 @@ if [ "$re_sign" = yes ]; then
     trap 'rm -f "$probe" "$probe.asc" "$probe.log"' EXIT
     echo "re-signing $out" >"$probe"
     quietly "signing with $key" gpg --batch --yes --local-user "$key" --armor --detach-sign --output "$probe.asc" "$probe"
-    gpgv --keyring "$out/hello-world.gpg" "$probe.asc" "$probe" >"$probe.log" 2>&1 ||
-        fail "the key $key is not in the repository's keyring $out/hello-world.gpg, so apt would refuse what it signs: $(cat "$probe.log")"
+    gpgv --keyring "$out/$keyring_name" "$probe.asc" "$probe" >"$probe.log" 2>&1 ||
+        fail "the key $key is not in the repository's keyring $out/$keyring_name, so apt would refuse what it signs: $(cat "$probe.log")"
     now=$(date -u +%s)
     codenames=()
     for release in "${releases[@]}"; do

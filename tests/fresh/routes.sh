@@ -302,11 +302,6 @@ from_the_repository() {
     # would be ignored.
     expired_and_re_signed "$newer"
 
-    # Last: a re-signed Release is dated now, and apt keeps the Release it
-    # has over one dated before it, as a repository made afterwards from the
-    # commit's time would be.
-    expired_and_re_signed "$newer"
-
     kill "$server"
     gpgconf --kill all
     echo "the route took $((SECONDS - started)) s"
