@@ -297,7 +297,7 @@ JSON
         cp "$made/Components-$architecture.yml.gz" "$dists/main/dep11/"
         zcat "$made/Components-$architecture.yml.gz" >"$dists/main/dep11/Components-$architecture.yml"
     done
-    zcat "$dists/main/dep11/Components-"*.yml.gz | grep -q '^ID: ' ||
+    zcat "$dists/main/dep11/Components-"*.yml.gz | awk '/^ID: / { found = 1 } END { exit !found }' ||
         fail "appstream-generator found no component in $codename's packages; its hints:" \
             "$(zcat "$workspace/export/hints/$codename/main/"Hints-*.json.gz 2>&1)"
     for size in 48x48 64x64 128x128; do
