@@ -71,6 +71,9 @@ END
 else
     cp "$root/packaging/archive-keyring/keys"/*.pgp "$tree/keys/"
 fi
+# The source's modes are not the checkout's umask's.
+chmod -R u=rwX,go=rX "$tree"
+chmod 0755 "$tree/debian/rules"
 # Each file one public key, unexpired, that can sign: what apt checks a
 # Release's signature against.
 for key in "$tree/keys"/*.pgp; do
