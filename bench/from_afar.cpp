@@ -52,12 +52,18 @@ const std::vector<AfarLink>& afarLinks()
 {
     static const std::vector<AfarLink> links = [] {
         std::vector<AfarLink> each;
-        for (const auto& [id, link] : {std::pair<std::string, Link>{"none", {"no link", 0, 0}},
-                                       {"10ms-100M", {"10 ms each way, 100 Mbit/s", 10, 100}},
-                                       {"50ms-10M", {"50 ms each way, 10 Mbit/s", 50, 10}},
-                                       {"50ms-2M", {"50 ms each way, 2 Mbit/s", 50, 2}}}) {
+        // clang-format off
+        const std::vector<std::pair<std::string, Link>> plainLinks{
+            {"none", {.name = "no link", .delayMilliseconds = 0, .megabitsPerSecond = 0}},
+            {"10ms-100M", {.name = "10 ms each way, 100 Mbit/s", .delayMilliseconds = 10, .megabitsPerSecond = 100}},
+            {"50ms-10M", {.name = "50 ms each way, 10 Mbit/s", .delayMilliseconds = 50, .megabitsPerSecond = 10}},
+            {"50ms-2M", {.name = "50 ms each way, 2 Mbit/s", .delayMilliseconds = 50, .megabitsPerSecond = 2}}};
+        // clang-format on
+        for (const auto& [id, link] : plainLinks) {
             each.push_back({.id = id, .link = link, .compressed = false});
-            each.push_back({.id = id + "-C", .link = {link.name + ", ssh -C", link.delayMilliseconds, link.megabitsPerSecond}, .compressed = true});
+            Link compressed = link;
+            compressed.name += ", ssh -C";
+            each.push_back({.id = id + "-C", .link = compressed, .compressed = true});
         }
         return each;
     }();

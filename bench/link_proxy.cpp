@@ -59,7 +59,7 @@ struct Direction {
     int to = -1;
     std::deque<Piece> inFlight;
     // When the link has sent everything taken so far.
-    Clock::time_point lineFree{};
+    Clock::time_point lineFree;
     bool sourceEnded = false;
     bool ended = false;
 };
@@ -186,7 +186,7 @@ void LinkProxy::run()
         }
         for (std::size_t index = 0; index < directions.size(); ++index) {
             Direction& direction = *directions[index];
-            const pollfd& source = watched[2 + 2 * index];
+            const pollfd& source = watched[2 + (2 * index)];
             if ((source.revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !direction.sourceEnded) {
                 std::vector<char> bytes(pieceSize);
                 const ssize_t got = ::read(direction.from, bytes.data(), bytes.size());

@@ -270,26 +270,27 @@ void afarTables(std::ostringstream& table, const Options& options, const Results
           << "the desktop's side, and from the delete request, sent then, to ssh's end; bytes that the link carried "
           << "both ways, SSH's own included.\n";
     for (const Results::FromAfar::OverLink& over : fromAfar.links) {
-        const auto values = [&over](double AfarFigures::*field, double factor) {
+        // One figure of every run, by subject, scaled.
+        const auto values = [&over](const auto& figureOf, double factor) {
             std::vector<std::vector<double>> each;
             for (const std::vector<AfarFigures>& subject : over.runs) {
                 std::vector<double> figure;
                 std::ranges::transform(subject, std::back_inserter(figure),
-                                       [field, factor](const AfarFigures& one) { return one.*field * factor; });
+                                       [&figureOf, factor](const AfarFigures& one) { return figureOf(one) * factor; });
                 each.push_back(figure);
             }
             return each;
         };
         // clang-format off
         const std::vector<Row> rows{
-            {.measure = "first correct frame (ms)", .values = values(&AfarFigures::firstFrameMs, 1), .decimals = 0,
+            {.measure = "first correct frame (ms)", .values = values([](const AfarFigures& one) { return one.firstFrameMs; }, 1), .decimals = 0,
              .targets = {{.kind = Target::Kind::Ratio, .reference = peerIndex, .limit = 1.02}}, .unit = "ms"},
-            {.measure = "bytes to the first frame (KiB)", .values = values(&AfarFigures::bytesToFirstFrame, 1.0 / 1024),
+            {.measure = "bytes to the first frame (KiB)", .values = values([](const AfarFigures& one) { return one.bytesToFirstFrame; }, 1.0 / 1024),
              .decimals = 1, .targets = {}, .unit = "KiB"},
-            {.measure = "bytes to close (KiB)", .values = values(&AfarFigures::bytesToClose, 1.0 / 1024),
+            {.measure = "bytes to close (KiB)", .values = values([](const AfarFigures& one) { return one.bytesToClose; }, 1.0 / 1024),
              .decimals = 1, .targets = {{.kind = Target::Kind::Excess, .reference = peerIndex, .limit = 16}},
              .unit = "KiB"},
-            {.measure = "close request to ssh's end (ms)", .values = values(&AfarFigures::closeMs, 1), .decimals = 0,
+            {.measure = "close request to ssh's end (ms)", .values = values([](const AfarFigures& one) { return one.closeMs; }, 1), .decimals = 0,
              .targets = {{.kind = Target::Kind::Ratio, .reference = peerIndex, .limit = 1.02}}, .unit = "ms"}};
         // clang-format on
         table << "\n| " << over.link.link.name << tableHead << tableRule;

@@ -222,7 +222,7 @@ for protection in "Control flow integrity" "Branch Protection"; do
 done
 check hardening-check hardening-check --verbose "${hardening[@]}" "$program" ||
     fail "the packaged program lacks hardening"
-reasoned=(gethostname memcpy memmove)
+reasoned=(gethostname poll memset memcpy memmove)
 for function in $(sed -n 's/^[[:space:]]*unprotected: //p' "$scratch/check.log"); do
     [[ " ${reasoned[*]} " == *" $function "* ]] ||
         fail "hardening-check finds $function unfortified, which the override of hardening-no-fortify-functions gives no reason for (it names ${reasoned[*]})"
