@@ -99,10 +99,11 @@ TEST_P(DesktopLost, EndsTheProgramPromptlyWithXlibsReportAloneAndStatusOne)
     expectEndedByTheLoss(program, patience_, GetParam(), lost->displayName());
 }
 
-// The desktop goes in the middle of a repaint: the program is held as it
-// flushes its first frame, drawn but not yet sent, so that its next write
-// meets a connection that is gone. That ends it as any loss does, through
-// Xlib's report and status 1, not by SIGPIPE.
+// The desktop goes in the middle of a repaint: the program is held in its
+// first write of its first frame, after libxcb found the connection open,
+// so that the write meets a connection that is gone, which would raise
+// SIGPIPE. That ends it as any loss does, through Xlib's report and status
+// 1, not by the signal.
 TEST_P(DesktopLost, InTheMiddleOfARepaintEndsTheProgramWithXlibsReportAloneAndStatusOne)
 {
     auto lost = xprobe::Desktop::start(GetParam());
@@ -115,7 +116,7 @@ TEST_P(DesktopLost, InTheMiddleOfARepaintEndsTheProgramWithXlibsReportAloneAndSt
         patience_);
     ASSERT_TRUE(program.running()) << "the program " << program.finish(patience_).describe() << ", standard error \""
                                    << program.standardError() << "\"";
-    ASSERT_TRUE(held) << "the program did not stop in its first flush (" << held.account << ")";
+    ASSERT_TRUE(held) << "the program did not stop in its first write of its first frame (" << held.account << ")";
     lost->kill();
     ::kill(program.pid(), SIGCONT);
     expectEndedByTheLoss(program, patience_, GetParam(), lost->displayName());
