@@ -48,7 +48,8 @@ extern "C" void glFlush()
 }
 
 // libxcb writes with writev, and with sendmsg where it passes descriptors.
-extern "C" ssize_t writev(int descriptor, const iovec* parts, int count)
+// glibc names the parameters of its declarations with reserved names.
+extern "C" ssize_t writev(int descriptor, const iovec* parts, int count)  // NOLINT(readability-inconsistent-declaration-parameter-name)
 {
     holdAtTheFirstWriteOfTheFlush(descriptor);
     using Writev = ssize_t (*)(int, const iovec*, int);
@@ -56,7 +57,7 @@ extern "C" ssize_t writev(int descriptor, const iovec* parts, int count)
     return real(descriptor, parts, count);
 }
 
-extern "C" ssize_t sendmsg(int descriptor, const msghdr* message, int flags)
+extern "C" ssize_t sendmsg(int descriptor, const msghdr* message, int flags)  // NOLINT(readability-inconsistent-declaration-parameter-name)
 {
     holdAtTheFirstWriteOfTheFlush(descriptor);
     using Sendmsg = ssize_t (*)(int, const msghdr*, int);
