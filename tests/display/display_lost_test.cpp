@@ -10,9 +10,13 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -69,6 +73,25 @@ void expectEndedByTheLoss(xprobe::ChildProcess& program, const xprobe::Patience&
     expectXlibsReportAlone(program.standardError(), displayName);
 }
 
+// Whether the X server of the display has gone: its socket (Linux's
+// abstract one, which every X server here listens on) refuses a connection.
+// A compositor's Xwayland outlives the compositor for a moment.
+bool serverGone(const std::string& displayName)
+{
+    const std::string number = displayName.substr(1, displayName.find('.') - 1);
+    const std::string path = std::string{'\0'} + "/tmp/.X11-unix/X" + number;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(static_cast<char*>(address.sun_path), sizeof address.sun_path);
+    const int connection = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool refused =
+        ::connect(connection, reinterpret_cast<const sockaddr*>(&address),
+                  static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size())) != 0 &&
+        errno == ECONNREFUSED;
+    ::close(connection);
+    return refused;
+}
+
 }  // namespace
 
 // Runs on a desktop of its own, which it then ends.
@@ -118,6 +141,8 @@ TEST_P(DesktopLost, InTheMiddleOfARepaintEndsTheProgramWithXlibsReportAloneAndSt
                                    << program.standardError() << "\"";
     ASSERT_TRUE(held) << "the program did not stop in its first write of its first frame (" << held.account << ")";
     lost->kill();
+    ASSERT_TRUE(xprobe::waitUntil([&] { return serverGone(lost->displayName()); }, patience))
+        << "the desktop's X server still takes connections";
     ::kill(program.pid(), SIGCONT);
     expectEndedByTheLoss(program, patience_, GetParam(), lost->displayName());
 }
