@@ -23,7 +23,7 @@ bool held = false;
 
 void holdAtTheFirstWriteOfTheFlush(int descriptor)
 {
-    struct stat status {};
+    struct stat status = {};
     if (flushing && !held && ::fstat(descriptor, &status) == 0 && S_ISSOCK(status.st_mode)) {
         held = true;
         // SIGSTOP can be neither caught nor refused: the process stops here.
