@@ -228,8 +228,11 @@ TEST_P(WindowManagerLost, LeavesTheProgramWithItsPictureAndTheDesktopSaysSo)
             return window.has_value() || !program.running();
         },
         program.pid(), patience_);
-    ASSERT_TRUE(window) << "no window; standard error \"" << program.standardError() << "\"";
-    ASSERT_TRUE(showsThePicture(client, *window, program, patience_, "under-the-window-manager"));
+    if (!window) {
+        FAIL() << "no window; standard error \"" << program.standardError() << "\"";
+    }
+    const xprobe::Window shown = *window;
+    ASSERT_TRUE(showsThePicture(client, shown, program, patience_, "under-the-window-manager"));
 
     const pid_t windowManager = childRunning(GetParam().program);
     ASSERT_NE(windowManager, 0) << "no " << GetParam().program << " among this process's children";
@@ -246,12 +249,12 @@ TEST_P(WindowManagerLost, LeavesTheProgramWithItsPictureAndTheDesktopSaysSo)
 
     // Back on the root window, the same window, which the program repaints.
     EXPECT_TRUE(xprobe::waitUntil(
-        [&] { return client.waitForWindow("Hello World", std::chrono::milliseconds{0}) == window; }, patience))
+        [&] { return client.waitForWindow("Hello World", std::chrono::milliseconds{0}) == shown; }, patience))
         << "the program's window is not back on the root window: "
         << client.describeWindowsTitled("Hello World");
-    client.moveOnScreen(*window);
-    client.sendExpose(*window);
-    EXPECT_TRUE(showsThePicture(client, *window, program, patience_, "without-a-window-manager"));
+    client.moveOnScreen(shown);
+    client.sendExpose(shown);
+    EXPECT_TRUE(showsThePicture(client, shown, program, patience_, "without-a-window-manager"));
     EXPECT_TRUE(program.running()) << "the program " << program.finish(patience_).describe();
 }
 
