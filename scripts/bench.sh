@@ -5,15 +5,19 @@
 # Prints the table and makes bench/results.md from it: every figure with its
 # spread, at GLUT's default window of 300x300 and at 1920x1080, 3840x2160 and
 # 8192x8192 (each on a screen of that size), and the first start with an
-# empty shader cache beside the warm one; with the plot of CPU per repaint
+# empty shader cache beside the warm one, and the table from afar (ssh -Y
+# through slow links of the benchmark's own, with the first frame over one
+# saved as build/bench/first-frame-from-afar.png); with the plot of CPU per repaint
 # against the pixels beside it (bench/cpu_per_repaint.svg, by gnuplot), and, for information,
 # the cross builds' first frame under qemu-user (arm64, armhf, and riscv64
 # from Debian 13 on); then the web build in
 # Chromium, Firefox and WebKit beside its raw WebGL floor: navigation to
-# first correct frame, and transfer size, added to bench/results.md.
+# the first frame seen, its rows made by hello-world-browser-rows, and
+# transfer size, added to bench/results.md.
 # Extra arguments go to hello-world-bench (--runs, --idle-seconds,
 # --repaints, --repaint-runs, --start-runs, --callgrind-repaints, --sizes,
-# --size-runs, --size-repaints, --size-start-runs, --cold-runs).
+# --size-runs, --size-repaints, --size-start-runs, --cold-runs,
+# --rasteriser-threads, --runs-data, --afar-runs, --afar-links).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/steps.sh"
@@ -24,6 +28,8 @@ quietly "the web build" "$root/scripts/build-web.sh"
 quietly "the cross builds" "$root/scripts/build-cross.sh"
 quietly "configuring the build" cmake -S "$root" -B "$root/build" -DBUILD_TESTING=ON -DHELLO_WORLD_SNAPSHOT=ON
 quietly "building" cmake --build "$root/build" --parallel "$(nproc)"
+# Debian's sshd for the table from afar, unpacked as the remote tests unpack it.
+quietly "unpacking Debian's sshd" "$root/tests/desktops/openssh_server.sh" "$root/build/tests/openssh-server"
 emulated=()
 for arch in "${cross_architectures[@]}"; do
     processor=$(sed -n 's/^HELLO_WORLD_QEMU_PROCESSOR:INTERNAL=//p' "$root/build-$arch/CMakeCache.txt")
@@ -39,8 +45,10 @@ plot="$root/build/bench/cpu_per_repaint"
     --floor "$root/build/bench/hello-world-floor" \
     --peer "$root/build/bench/hello-world-peer" \
     --runs 20 --repaints 200 --repaint-runs 80 --start-runs 400 --cold-runs 40 \
-    --sizes 300x300 1920x1080 3840x2160 8192x8192 --size-runs 20 --size-repaints 30 --size-start-runs 40 \
+    --sizes 300x300 1920x1080 3840x2160 8192x8192 --size-runs 80 80 20 20 --size-repaints 30 --size-start-runs 40 \
     "${emulated[@]}" \
+    --openssh-server "$root/build/tests/openssh-server" --afar-runs 15 \
+    --afar-screenshot "$root/build/bench/first-frame-from-afar.png" \
     --plot-data "$plot.dat" \
     --markdown "$results" "$@"
 # The plot from the run's own figures: the SVG beside bench/results.md, and a
@@ -50,8 +58,12 @@ quietly "plotting CPU per repaint as a PNG" \
     gnuplot -e "data='$plot.dat'; output='$plot.png'; terminal='pngcairo'" "$root/bench/cpu_per_repaint.gp"
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 started=$(date -u '+%H:%M')
-HELLO_WORLD_BENCH_RESULTS="$results" \
-    node "$root/bench/browser_first_frame.mjs" "$root/build-web" "$root/build/tests/hello-world-picture-check" 20
+# The browser rows, from its rounds, by the benchmark's statistics.
+browser_samples="$root/build/bench/browser_first_frame.tsv"
+printf '\n%s\n\n' "The page in browsers: 40 uncached loads each from 127.0.0.1, page and floor (raw WebGL) alternating, navigation to the first frame seen (the engine's paint signal, the frame checked by the picture rule) and to the first draw; medians (interquartile range), ratios round by round (95 % bootstrap interval)." >>"$results"
+HELLO_WORLD_BENCH_RESULTS="$results" HELLO_WORLD_BENCH_SAMPLES="$browser_samples" \
+    node "$root/bench/browser_first_frame.mjs" "$root/build-web" "$root/build/tests/hello-world-picture-check" 40
+"$root/build/bench/hello-world-browser-rows" "$browser_samples" >>"$results"
 printf '\n%s %s\n' "The browser part ran from $started to $(date -u '+%H:%M UTC'), load average (1, 5, 15 min)" \
     "$load_before before, $(cut -d' ' -f1-3 /proc/loadavg) after." >>"$results"
 mv "$plot.svg" "$root/bench/cpu_per_repaint.svg"

@@ -7,7 +7,7 @@
 # each from the Debian source package with dpkg-buildpackage --host-arch
 # (scripts/debian-packages.sh). Leaves in build-ARCHITECTURE/ (build-arm64/,
 # …): hello-world and the fault libraries that the tests preload into it,
-# and in packages/ the source package, hello-world_<version>-1+debN_<arch>.deb,
+# and in packages/ the source package, hello-world_<version>-1~debN+1_<arch>.deb,
 # its -dbgsym package and the build's log. Says which
 # architectures this release leaves out, and why.
 set -euo pipefail

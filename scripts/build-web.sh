@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds hello-world for web browsers with Emscripten and leaves in
-# build-web/ the page (index.html, page.js, page.css), the program
+# build-web/ the page (index.html, its script and style in it), the program
 # (hello-world.js) and all of it in one zip. A twin of the
 # program with a test-only fault, for the tests, stays in build-web/program.
 set -euo pipefail
@@ -20,7 +20,7 @@ echo "== hello-world for web browsers"
 cd "$root"
 quietly "configuring the web build" cmake --preset web
 cmake --build --preset web --parallel "$jobs"
-for file in index.html page.js page.css icon.svg hello-world.js; do
+for file in index.html icon.svg hello-world.js; do
     cp "$out/program/$file" "$out/$file"
 done
 (cd "$out/program" && quietly "zipping the page" cpack -G ZIP -B "$out")

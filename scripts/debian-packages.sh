@@ -8,22 +8,30 @@
 #   hello-world_VERSION.orig.tar.gz      the source archive (git archive)
 #   hello-world_VERSION-REVISION.dsc     the source package, with its
 #     and .debian.tar.xz                 debian/ (debian/changelog's version)
-#   hello-world[-dbgsym]_VERSION-REVISION+debN_ARCH.deb  the binary packages
-#   hello-world_VERSION-REVISION+debN_ARCH.build         the build's log (for blhc)
+#   hello-world[-dbgsym]_VERSION-REVISION~debN+B_ARCH.deb  the binary packages
+#   hello-world_VERSION-REVISION~debN+B_ARCH.build         the build's log (for blhc)
 #     and .buildinfo, .changes
 # One source package serves both releases; each release's binary packages
 # get a version of their own, as Debian's build daemons give a package built
 # again for a suite: a binary-only changelog entry (binary-only=yes) on top
-# of the source's, for version REVISION+deb12 on Debian 12 and +deb13 on 13,
-# which dpkg orders 1.0.0-1 < 1.0.0-1+deb12 < 1.0.0-1+deb13 < 1.0.0-2, so
-# that one repository holds both and a system upgraded from 12 to 13 moves
-# to 13's. The entry is dated by SOURCE_DATE_EPOCH (the commit's time if
-# unset), not the clock as dch would, so that a release is the same whenever
-# it is made; its source stays the one source package.
-#   debian-packages.sh [--host-arch ARCH] [--orig FILE] OUT
+# of the source's, for version REVISION~deb12+B on Debian 12 and ~deb13+B on
+# 13, B being the build of that source for that release (1 first, then one
+# up for each rebuild, a new toolchain or library, with no new source).
+# dpkg orders 1.0.0-1~deb12+1 < 1.0.0-1~deb12+2 < 1.0.0-1~deb13+1 < 1.0.0-1
+# < 1.0.0-2~deb12+1: one repository holds both releases', a rebuild passes
+# the build before it, a system upgraded from 12 to 13 moves to 13's, and
+# Debian's own build of the same source (1.0.0-1), should Debian carry the
+# program, passes them all, as it does a backport's (~bpo12+1). The entry is
+# dated by SOURCE_DATE_EPOCH (the commit's time if unset), not the clock as
+# dch would, so that a release is the same whenever it is made; its source
+# stays the one source package.
+#   debian-packages.sh [--host-arch ARCH] [--orig FILE] [--build-number B] OUT
 #     --host-arch ARCH  build for that Debian architecture (arm64, armhf,
 #                       riscv64), with crossbuild-essential-ARCH and the
 #                       build dependencies for it (apt-get build-dep -a ARCH)
+#     --build-number B  this build's number among the builds of this source
+#                       for this release: 1 (the default), 2 for the first
+#                       rebuild, and so on
 #     --orig FILE       the source archive to use; by default it is made
 #                       with git archive from the checkout's tracked files
 #                       as they are (its last commit, where nothing changed)
@@ -33,17 +41,20 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/steps.sh"
 
-usage() { echo "usage: $0 [--host-arch ARCH] [--orig FILE] OUT" >&2; exit 2; }
-host_arch="" orig=""
+usage() { echo "usage: $0 [--host-arch ARCH] [--orig FILE] [--build-number B] OUT" >&2; exit 2; }
+host_arch="" orig="" build_number=1
 while [ $# -gt 0 ]; do
     case "$1" in
         --host-arch) [ $# -ge 2 ] || usage; host_arch=$2; shift 2 ;;
+        --build-number) [ $# -ge 2 ] || usage; build_number=$2; shift 2 ;;
         --orig) [ $# -ge 2 ] || usage; orig=$(realpath -- "$2"); shift 2 ;;
         -*) usage ;;
         *) break ;;
     esac
 done
 [ $# -eq 1 ] || usage
+[[ "$build_number" =~ ^[1-9][0-9]*$ ]] ||
+    { echo "$0: --build-number is a whole number from 1, not '$build_number'" >&2; exit 2; }
 mkdir -p "$1"
 out=$(realpath -- "$1")
 for tool in dpkg-buildpackage dpkg-source dh git; do
@@ -60,7 +71,7 @@ esac
 name=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Source)
 source_version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 upstream=${source_version%-*}
-binary_version=$source_version+deb$release
+binary_version=$source_version~deb$release+$build_number
 maintainer=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Maintainer)
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}
 export LC_ALL=C.UTF-8 TZ=UTC
@@ -97,7 +108,7 @@ changelog=$(cat "$tree/debian/changelog")
 cat >"$tree/debian/changelog" <<EOF
 $name ($binary_version) $codename; urgency=medium, binary-only=yes
 
-  * Built for Debian $release ($codename).
+  * Built for Debian $release ($codename)$([ "$build_number" -eq 1 ] || echo ", build $build_number of this source").
 
  -- $maintainer  $(date -u -R -d "@$SOURCE_DATE_EPOCH")
 

@@ -105,6 +105,7 @@ release_packages=(
     git                                 # the source archive, and the commit's time
     dpkg-dev debhelper                  # the source package and the binary packages built from it
     apt-utils gnupg gpgv                # the apt repository (apt-ftparchive), its signatures and their check
+    appstream-generator                 # the repository's AppStream catalog, for software centres
 )
 # Closure Compiler, which minifies the page's JavaScript, comes from npm
 # (web/package.json, pinned by its lock file).

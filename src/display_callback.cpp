@@ -4,6 +4,7 @@
 #include "display.hpp"
 #include "failure.hpp"
 #include "window_frames.hpp"
+#include "window_identity.hpp"
 
 #include <GL/freeglut_std.h>
 
@@ -14,7 +15,11 @@ namespace {
 
 void repaint() noexcept
 {
-    runReportingFailure([] { paintFrame(display); });
+    runReportingFailure([] {
+        paintFrame(display);
+        // Once the first frame is out, what it need not wait for.
+        finishIdentifyingWindow();
+    });
 }
 
 }  // namespace

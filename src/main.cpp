@@ -8,6 +8,7 @@
 #include "standard_streams.hpp"
 #include "texture.hpp"
 #include "window_ending.hpp"
+#include "window_frames.hpp"
 #include "window_identity.hpp"
 
 #include <GL/freeglut_std.h>
@@ -47,8 +48,13 @@ int main(int argc, char** argv)
         // GL context become current.
         glutCreateWindow(windowTitle);
 
-        // Tell the desktop which application it is, for its name and icon.
+        // Tell the desktop which application it is, for its name and icon;
+        // the rest follows the first frame.
         identifyWindow(windowTitle, programName);
+
+        // Note the size the first frame will be drawn at, to paint it again
+        // should the window be resized before it.
+        prepareFrames();
 
         // End when the window is gone, however it goes.
         endWithTheWindow();

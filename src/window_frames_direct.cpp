@@ -6,6 +6,8 @@
 
 namespace hello_world {
 
+void prepareFrames() noexcept {}
+
 void paintFrame(void (*paint)())
 {
     paint();

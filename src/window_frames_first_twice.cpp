@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Desktops: the first frame is painted twice.
+// Windows: the first frame is painted twice.
 //
 // Mesa's software renderer, which draws on any X server without GPU
 // acceleration (Xvfb, Xwayland on most compositors, virtual and remote
@@ -16,13 +16,17 @@
 //
 // The Windows program meets the same renderer under Wine, whose OpenGL draws
 // through the X server's GLX, and the same fault when its window is resized
-// before its first frame. With a Windows GPU driver, which follows the
-// window's size itself, the second paint only repeats the first, as it does
-// on X servers with GPU acceleration.
+// before its first frame; Wine's window, unlike an X window, does not tell
+// the program when the X server resizes it, so the first frame is always
+// painted twice. With a Windows GPU driver, which follows the window's size
+// itself, the second paint only repeats the first. The X11 program paints it
+// twice only when the window was resized (window_frames_x11.cpp).
 
 #include "window_frames.hpp"
 
 namespace hello_world {
+
+void prepareFrames() noexcept {}
 
 void paintFrame(void (*paint)())
 {

@@ -8,4 +8,6 @@ namespace hello_world {
 
 void identifyWindow(std::string_view /*title*/, std::string_view /*programName*/) {}
 
+void finishIdentifyingWindow() {}
+
 }  // namespace hello_world

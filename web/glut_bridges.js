@@ -59,11 +59,20 @@ mergeInto(LibraryManager.library, {
     }
     helloWorldGlut.context = context;
     context.bindTexture(0x0DE1 /* GL_TEXTURE_2D */, context.createTexture());
+    // The first report draws the first frame, whatever its size, and shows
+    // the window (the canvas in the page's frame, page.css) with it, as a
+    // desktop maps a window with its first expose: no frame shows it empty.
+    // A later report draws only a new size.
+    var shown = false;
     var resize = function(width, height) {
-      if (width == canvas.width && height == canvas.height) return;
-      canvas.width = width;
-      canvas.height = height;
-      context.viewport(0, 0, width, height);
+      if (shown && width == canvas.width && height == canvas.height) return;
+      if (!shown) canvas.parentNode.style.visibility = 'visible';
+      shown = true;
+      if (width != canvas.width || height != canvas.height) {
+        canvas.width = width;
+        canvas.height = height;
+        context.viewport(0, 0, width, height);
+      }
       if (helloWorldGlut.display) helloWorldRepaint();
     };
     var observer = new ResizeObserver(function(entries) {
@@ -117,7 +126,6 @@ mergeInto(LibraryManager.library, {
   glutMainLoop__deps: ['$helloWorldGlut', '$helloWorldRepaint', '$runtimeKeepalivePush'],
   glutMainLoop: function() {
     runtimeKeepalivePush();
-    if (helloWorldGlut.display) helloWorldRepaint();
     throw 'unwind'; // back to the browser: nothing below runs
   },
 });

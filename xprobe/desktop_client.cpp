@@ -355,21 +355,18 @@ bool DesktopClient::resize(Window window, Size wanted, std::chrono::milliseconds
 {
     XResizeWindow(display_, window, static_cast<unsigned>(wanted.width),
                   static_cast<unsigned>(wanted.height));
-    sync();
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (size(window) != wanted) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds{5});
-    }
-    return true;
+    return waitForSize(window, wanted, timeout);
 }
 
 bool DesktopClient::moveAndResize(Window window, Position where, Size wanted, std::chrono::milliseconds timeout)
 {
     XMoveResizeWindow(display_, window, where.x, where.y, static_cast<unsigned>(wanted.width),
                       static_cast<unsigned>(wanted.height));
+    return waitForSize(window, wanted, timeout);
+}
+
+bool DesktopClient::waitForSize(Window window, Size wanted, std::chrono::milliseconds timeout)
+{
     sync();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (size(window) != wanted) {

@@ -156,6 +156,8 @@ public:
 
 private:
     void sync();
+    // Once the server has the request, waits until the window has the size.
+    bool waitForSize(Window window, Size wanted, std::chrono::milliseconds timeout);
 
     _XDisplay* display_;
     Window cover_ = 0;

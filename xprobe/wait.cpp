@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <vector>
 
 namespace xprobe {
 namespace {
@@ -61,6 +62,23 @@ ProcessActivity activityOf(pid_t pid)
     }
     activity.ticks = ticks;
     return activity;
+}
+
+std::vector<ChildOf> childrenOf(pid_t parent)
+{
+    std::vector<ChildOf> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const auto pid = static_cast<pid_t>(std::stol(name));
+        if (activityOf(pid).parent == parent) {
+            std::error_code unreadable;
+            children.push_back({pid, std::filesystem::read_symlink(entry.path() / "exe", unreadable)});
+        }
+    }
+    return children;
 }
 
 HelpersActivity activityOfHelpers(const std::string& entry)

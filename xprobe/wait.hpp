@@ -5,8 +5,10 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace xprobe {
 
@@ -50,6 +52,14 @@ struct ProcessActivity {
     long ticks = -1;
 };
 ProcessActivity activityOf(pid_t pid);
+
+// The processes whose parent is the given one, each with the executable file
+// it runs (empty where that cannot be read).
+struct ChildOf {
+    pid_t pid = 0;
+    std::filesystem::path executable;
+};
+std::vector<ChildOf> childrenOf(pid_t parent);
 
 // How a wait ended, and, when it failed, why: the process's state, the CPU it
 // used and how long it was waited for.

@@ -530,16 +530,9 @@ private:
     [[nodiscard]] std::vector<pid_t> forkedChildren() const
     {
         std::vector<pid_t> children;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            const std::string name = entry.path().filename().string();
-            if (name.find_first_not_of("0123456789") != std::string::npos) {
-                continue;
-            }
-            const auto pid = static_cast<pid_t>(std::stol(name));
-            std::error_code unreadable;
-            if (activityOf(pid).parent == shell_->pid() &&
-                std::filesystem::read_symlink(entry.path() / "exe", unreadable) == "/usr/bin/gnome-shell") {
-                children.push_back(pid);
+        for (const ChildOf& child : childrenOf(shell_->pid())) {
+            if (child.executable == "/usr/bin/gnome-shell") {
+                children.push_back(child.pid);
             }
         }
         return children;

@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -184,16 +183,9 @@ namespace {
 // that a desktop started; 0 where there is none.
 pid_t childRunning(const std::string& program)
 {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        const auto pid = static_cast<pid_t>(std::stol(name));
-        std::error_code unreadable;
-        if (xprobe::activityOf(pid).parent == ::getpid() &&
-            std::filesystem::read_symlink(entry.path() / "exe", unreadable).filename() == program) {
-            return pid;
+    for (const xprobe::ChildOf& child : xprobe::childrenOf(::getpid())) {
+        if (child.executable.filename() == program) {
+            return child.pid;
         }
     }
     return 0;

@@ -14,8 +14,13 @@
 #                    again, with no display and with one;
 #                    from-the-repository: the package built once, its signed
 #                    apt repository served on 127.0.0.1, added by the
-#                    README's commands, installed, upgraded, and refused
-#                    when signed by another key or a package changed
+#                    README's commands, its indexes fetched by hash and its
+#                    catalog searched before the install, its source
+#                    fetched and rebuilt, an expired Release refused and
+#                    re-signed, the key checked by its fingerprint and
+#                    installed by the keyring package, a rebuild taken by
+#                    apt upgrade, the key rotated, and refused when signed
+#                    by a key never shipped or a package changed
 #     PICTURE_CHECK  the suite's picture rule, for each saved picture
 #     SCRATCH        where the systems are made, and downloads are kept
 # Exits 77 (skipped) where no Debian system can be made: not root, or no mmdebstrap.

@@ -56,7 +56,11 @@ dsc=("$packages"/hello-world_*.dsc)
 [ ${#dsc[@]} -eq 1 ] || fail "expected one source package in $packages, found: ${dsc[*]}"
 source_version=$(sed -n 's/^Version: //p' "${dsc[0]}")
 [ "${source_version%-*}" = "$version" ] || fail "the source package's version is $source_version, the project's is $version"
-binary_version=$source_version+deb$release
+debs=("$packages/hello-world_$source_version~deb$release+"*"_$architecture.deb")
+[ ${#debs[@]} -eq 1 ] || fail "expected one hello-world_$source_version~deb$release+BUILD_$architecture.deb in $packages, found: $(cd "$packages" && echo *.deb)"
+binary_version=$(dpkg-deb -f "${debs[0]}" Version)
+[[ "$binary_version" =~ ^"$source_version~deb$release+"[1-9][0-9]*$ ]] ||
+    fail "the package's version is $binary_version, not $source_version~deb$release+BUILD"
 deb="$packages/hello-world_${binary_version}_$architecture.deb"
 dbgsym="$packages/hello-world-dbgsym_${binary_version}_$architecture.deb"
 log="$packages/hello-world_${binary_version}_$architecture.build"
@@ -77,12 +81,20 @@ for library in libglut3.12 libopengl0 libglx0 libc6; do
     grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 echo "Version: $binary_version; Depends: $depends"
-# As dpkg orders them: a checkout's own build, then Debian 12's, then 13's,
-# then the source's next revision.
-dpkg --compare-versions "$source_version" lt "${source_version}+deb12" &&
-    dpkg --compare-versions "${source_version}+deb12" lt "${source_version}+deb13" &&
-    dpkg --compare-versions "${source_version}+deb13" lt "${source_version%-*}-$((${source_version##*-} + 1))" ||
-    fail "dpkg does not order $source_version < ${source_version}+deb12 < ${source_version}+deb13 < the next revision"
+# As dpkg orders them, each below the next: Debian 12's builds of this
+# source (the first, a rebuild), then 13's, then Debian's own build of the
+# same source (and a checkout's, which has its version), then the source's
+# next revision's first build for Debian 12.
+revision=${source_version##*-}
+upward=("$source_version~deb12+1" "$source_version~deb12+2" "$source_version~deb12+10"
+    "$source_version~deb13+1" "$source_version~deb13+2" "$source_version"
+    "${source_version%-*}-$((revision + 1))~deb12+1")
+for ((i = 1; i < ${#upward[@]}; i++)); do
+    dpkg --compare-versions "${upward[i - 1]}" lt "${upward[i]}" ||
+        fail "dpkg does not order ${upward[i - 1]} below ${upward[i]}"
+done
+order=$(printf ' < %s' "${upward[@]}")
+echo "dpkg orders ${order# < }"
 [ "$(field "$dbgsym" Depends)" = "hello-world (= $binary_version)" ] ||
     fail "the -dbgsym package depends on '$(field "$dbgsym" Depends)'"
 
@@ -144,8 +156,9 @@ grep -q " \./usr/lib/debug/\.build-id/${build_id:0:2}/${build_id:2}\.debug$" "$s
 echo "the -dbgsym package holds the symbols of build id $build_id"
 
 # The binary, as hardening-check reads it: PIE, stack protector, read-only
-# relocations with immediate binding. Fortify is not required: where every
-# call's bounds are known, the compiler leaves nothing for it to check.
+# relocations with immediate binding. Fortify is not required, yet the
+# functions it finds unfortified are only those that the lintian override
+# of hardening-no-fortify-functions gives its reason for.
 program="$root/usr/bin/hello-world"
 hardening=(--nofortify)
 skipped() { echo "hardening-check: skipped '$1': $2"; }
@@ -207,8 +220,13 @@ for protection in "Control flow integrity" "Branch Protection"; do
         echo "hardening-check: $protection (read here: this hardening-check lacks it): yes"
     fi
 done
-check hardening-check hardening-check "${hardening[@]}" "$program" ||
+check hardening-check hardening-check --verbose "${hardening[@]}" "$program" ||
     fail "the packaged program lacks hardening"
+reasoned=(gethostname memcpy memmove)
+for function in $(sed -n 's/^[[:space:]]*unprotected: //p' "$scratch/check.log"); do
+    [[ " ${reasoned[*]} " == *" $function "* ]] ||
+        fail "hardening-check finds $function unfortified, which the override of hardening-no-fortify-functions gives no reason for (it names ${reasoned[*]})"
+done
 
 check desktop-file-validate desktop-file-validate "$root/usr/share/applications/$id.desktop" ||
     fail "the desktop entry does not validate"

@@ -275,6 +275,13 @@ GLXDrawable glXGetCurrentDrawable()
     record("glXGetCurrentDrawable -> 0");
     return 0;
 }
+
+// With a window, the X11 layer would read the size its context started at.
+void glGetIntegerv(GLenum name, GLint* values)
+{
+    record("glGetIntegerv " + enumerant(name));
+    values[0] = 0;
+}
 #endif
 
 void glTexParameteri(GLenum target, GLenum name, GLint value)

@@ -19,11 +19,14 @@ trap 'gpgconf --kill all; rm -rf "$scratch"' EXIT
 mkdir -m 0700 "$GNUPGHOME"
 gpg --batch --passphrase '' --quick-gen-key 'hello-world release (test) <release@hello-world.invalid>' \
     default default never >"$scratch/key.log" 2>&1 || { cat "$scratch/key.log" >&2; fail "no key could be made"; }
+# The repository's keyring package ships the test's key.
+mkdir "$scratch/keys"
+gpg --batch --export 'hello-world release (test) <release@hello-world.invalid>' >"$scratch/keys/release.pgp"
 
 release() {  # WHERE UMASK
     mkdir -p "$(dirname "$1")"
     (umask "$2" && git clone --quiet --no-local "$source" "$1" && git -C "$1" checkout --quiet "$commit" &&
-        "$1/scripts/release.sh" --gnupghome "$GNUPGHOME") >"$1.log" 2>&1 || { cat "$1.log" >&2; fail "the release in $1 failed"; }
+        "$1/scripts/release.sh" --gnupghome "$GNUPGHOME" --keys "$scratch/keys") >"$1.log" 2>&1 || { cat "$1.log" >&2; fail "the release in $1 failed"; }
 }
 first="$scratch/first/hello-world"
 second="$scratch/second/a/longer/path/hello-world"
@@ -36,8 +39,8 @@ release "$second" 077
 cmp -s "$scratch/first.list" "$scratch/second.list" ||
     fail "the two releases hold different files: $(diff "$scratch/first.list" "$scratch/second.list" | tr '\n' ' ')"
 differing=()
-keyring="$first/dist/apt/hello-world.gpg"
-cmp -s "$keyring" "$second/dist/apt/hello-world.gpg" || fail "the two releases' keyrings differ"
+keyring="$first/dist/apt/hello-world-archive-keyring.pgp"
+cmp -s "$keyring" "$second/dist/apt/hello-world-archive-keyring.pgp" || fail "the two releases' keyrings differ"
 signatures=0
 while read -r file; do
     case "$file" in

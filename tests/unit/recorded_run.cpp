@@ -26,7 +26,7 @@ std::string expectedLineEnd()
 
 int paintsOfTheFirstFrame()
 {
-    return 2;
+    return xprobe::windowsBuildUnderTest() ? 2 : 1;
 }
 
 RecordedRun runRecorded(const std::vector<std::string>& arguments,
@@ -71,9 +71,19 @@ std::vector<std::string> expectedWindowLayerCalls()
         return {};
     }
     const std::vector<std::string> findTheWindow{"glXGetCurrentDisplay -> null", "glXGetCurrentDrawable -> 0"};
-    std::vector<std::string> calls = findTheWindow;
-    calls.insert(calls.end(), findTheWindow.begin(), findTheWindow.end());
+    std::vector<std::string> calls;
+    for (int layer = 0; layer < 3; ++layer) {
+        calls.insert(calls.end(), findTheWindow.begin(), findTheWindow.end());
+    }
     return calls;
+}
+
+std::vector<std::string> expectedCallsAfterTheFirstFrame()
+{
+    if (xprobe::windowsBuildUnderTest()) {
+        return {};
+    }
+    return {"glXGetCurrentDisplay -> null", "glXGetCurrentDrawable -> 0"};
 }
 
 std::vector<std::string> expectedTextureCalls()

@@ -29,13 +29,18 @@ std::string expectedLineEnd();
 std::vector<std::string> expectedTextureCalls();
 
 // The calls by which the X11 layer finds the window, after the window is
-// made: to tell the desktop about it, then to end with it. The Windows
-// program makes none.
+// made: to tell the desktop about it, to end with it, and to note the size
+// its first frame is drawn at. The Windows program makes none.
 std::vector<std::string> expectedWindowLayerCalls();
+// The calls by which the X11 layer finds the window once its first frame is
+// out, to tell the desktop the rest; none after any later frame, and none by
+// the Windows program.
+std::vector<std::string> expectedCallsAfterTheFirstFrame();
 
 // The 22 calls of one repaint.
 std::vector<std::string> expectedRepaintCalls();
-// How often the first display callback paints: twice on every desktop, where
-// the first frame put on the window is what makes Mesa's software renderer
-// read the window's size (natively, and under Wine).
+// How often the first display callback paints with no window resized before
+// it, as with the stand-in: once natively, where the X11 layer paints twice
+// only after a resize; twice under Wine, where the first frame put on the
+// window is what makes Mesa's software renderer read the window's size.
 int paintsOfTheFirstFrame();

@@ -72,6 +72,7 @@ TEST(StartUp, CallsGlutInOrderWithTheTextureBetweenWindowAndRegistrationThenRepa
                                {"glutGetWindow -> 1", "glutDisplayFunc callback", "glutMainLoop"},
                                {"display callback"},
                                firstFrame,
+                               expectedCallsAfterTheFirstFrame(),
                                {"display callback"},
                                expectedRepaintCalls(),
                                {"display callback"},

@@ -163,6 +163,9 @@ async function launchFirefox({ devicePixelRatio, webgl, display }) {
       'security.fileuri.strict_origin_policy': true,
       'layout.css.devPixelsPerPx': String(devicePixelRatio),
       'webgl.disabled': !webgl,
+      // The engine's own signal of each paint (MozAfterPaint), to the page's
+      // scripts too: when a frame is shown.
+      'dom.send_after_paint_to_content': true,
     },
   });
   const [page] = await browser.pages();
@@ -200,7 +203,7 @@ class WebKitBrowser {
   async version() { return `WebKitGTK ${(await this.driver.getCapabilities()).get('browserVersion')}`; }
 
   // The preload and the recorder go into the site's copy of the page, as a
-  // script before the page's own.
+  // script before the page's first.
   async open(site, preload) {
     this.preload = preload;
     await this.visit(site);
@@ -211,7 +214,7 @@ class WebKitBrowser {
     const html = readFileSync(page, 'utf8');
     if (!html.includes('<script src="preload.js">')) {
       writeFileSync(path.join(site.folder, 'preload.js'), CONSOLE_RECORDER + (this.preload ?? ''));
-      writeFileSync(page, html.replace('<script src="page.js">', '<script src="preload.js"></script>\n<script src="page.js">'));
+      writeFileSync(page, html.replace('<script', '<script src="preload.js"></script>\n<script'));
     }
     this.url = site.url;
     await this.driver.get(this.url);
@@ -306,6 +309,12 @@ async function connectWhenListening(port, capabilities) {
 }
 
 export const engines = { chromium: launchChromium, firefox: launchFirefox, webkit: launchWebKit };
+
+// Each engine's own signal that it has shown a frame with the canvas's
+// content (page_fixture.mjs's FIRST_SEEN): Firefox's MozAfterPaint, once
+// the frame is painted; the others have none but Paint Timing's first
+// contentful paint.
+export const paintSignals = { chromium: 'first-contentful-paint', firefox: 'MozAfterPaint', webkit: 'first-contentful-paint' };
 
 // The engines whose drivers emulate a phone: Firefox's and WebKit's have no
 // mobile viewport, touch or device metrics to set.

@@ -21,7 +21,7 @@ if (!BUILD || !PICTURE_CHECK) {
   throw new Error('HELLO_WORLD_WEB_BUILD (the web build) and HELLO_WORLD_PICTURE_CHECK (the checker) must be set');
 }
 export const NO_WINDOW_TWIN = path.join(BUILD, 'program', 'no-window');
-const PAGE = ['index.html', 'page.js', 'page.css', 'icon.svg'];
+const PAGE = ['index.html', 'icon.svg'];
 const PROGRAM = 'hello-world.js';
 // How long the page may take to show something: generous, since the
 // browsers draw WebGL on the CPU and the machine may be busy.
@@ -43,6 +43,42 @@ for (const name of window.WebGLRenderingContext ? ['drawArrays', 'drawElements']
         return draw.apply(this, args);
     };
 }
+`;
+
+// Runs before any of the page's own scripts, after COUNTERS: notes each of
+// the engine's signals that it has painted a frame (Paint Timing's first
+// paint and first contentful paint, with the paint's own time, and
+// Firefox's MozAfterPaint, with the moment the page hears of it) and the
+// moment the canvas is first visible (a frame painted before it cannot show
+// the canvas), and from the first paint after it on holds the canvas: WebGL
+// draws and clears nothing more, so that a screenshot taken afterwards shows what the
+// first frame shown held. The draws are counted still.
+export const FIRST_SEEN = `
+window.helloWorldPaints = {};
+window.helloWorldShownAt = null;
+const painted = (name, at) => {
+    window.helloWorldPaints[name] ??= at;
+    if (window.helloWorldShownAt === null || at < window.helloWorldShownAt) return;
+    for (const call of ['drawArrays', 'drawElements', 'clear']) {
+        WebGLRenderingContext.prototype[call] = function() {
+            if (call != 'clear') window.helloWorldCounts.draws++;
+        };
+    }
+};
+addEventListener('MozAfterPaint', () => painted('MozAfterPaint', performance.now()), {once: true});
+new PerformanceObserver((entries) => {
+    for (const entry of entries.getEntries()) painted(entry.name, entry.startTime);
+}).observe({type: 'paint', buffered: true});
+// Changes to the page, and its style sheets' arrival, are told before its
+// next paint; an engine paints nothing before its style sheets are in.
+const showing = () => {
+    const canvas = document.getElementById('canvas');
+    if (window.helloWorldShownAt !== null || !canvas || getComputedStyle(canvas).visibility != 'visible' ||
+        [...document.querySelectorAll('link[rel=stylesheet]')].some((sheet) => !sheet.sheet)) return;
+    window.helloWorldShownAt = performance.now();
+};
+new MutationObserver(showing).observe(document, {subtree: true, childList: true, attributes: true});
+addEventListener('load', showing, true);
 `;
 
 // An Xvfb of its own, for the engines that need X (Firefox's WebGL, WebKitGTK).
@@ -210,6 +246,35 @@ export class Page {
     } finally {
       rmSync(file, { force: true });
     }
+  }
+
+  // The first frame a person sees (the page was opened with FIRST_SEEN): when
+  // the engine showed it, by its signal (browsers.mjs's paintSignals), and
+  // the first draw, in ms from navigation, and the picture rule's verdict on
+  // it. Right only when the page drew before the engine's first paint of any
+  // kind once the canvas was visible, and that frame, held as shown, passes
+  // the picture rule. Null when the engine showed no frame within patience.
+  async firstSeenFrame(signal) {
+    const paints = () => this.browser.evaluate(() => ({
+      signals: { ...window.helloWorldPaints }, drawAt: window.helloWorldCounts.firstDrawAt, shownAt: window.helloWorldShownAt,
+    }));
+    // The first paint after the canvas showed, and whether the page had drawn
+    // by then: once the engine has painted, the page draws no more.
+    const firstShowing = ({ signals, shownAt }) => Object.entries(signals).filter(([, at]) => shownAt !== null && at >= shownAt)
+      .sort(([, one], [, other]) => one - other)[0];
+    const drewLate = (seen) => firstShowing(seen) && (seen.drawAt === null || seen.drawAt > firstShowing(seen)[1]);
+    let seen;
+    if (!(await waitUntil(async () => (seen = await paints()).signals[signal] != null || drewLate(seen), PATIENCE_MS, 20))) {
+      return null;
+    }
+    const { signals, drawAt, shownAt } = seen;
+    const said = (what) => `${what}: ${Object.entries(signals).map(([name, at]) => `${name} at ${at.toFixed(1)} ms`).join(', ')}; ` +
+                           `canvas visible ${shownAt === null ? 'never' : `at ${shownAt.toFixed(1)} ms`}, ` +
+                           `first draw ${drawAt === null ? 'never' : `at ${drawAt.toFixed(1)} ms`}`;
+    const frame = { seenAt: signals[signal] ?? null, drawAt, right: false };
+    if (drewLate(seen)) return { ...frame, said: said(`the engine showed the canvas (${firstShowing(seen)[0]}) before the page drew`) };
+    const picture = await this.checkPicture();
+    return { ...frame, right: picture.right, said: picture.said };
   }
 
   // Resizes the canvas's frame as a script would; a person drags its corner.

@@ -9,8 +9,8 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { emulatesPhones, engines, launch } from './browsers.mjs';
-import { COUNTERS, NO_WINDOW_TWIN, Page, Site, pause, startDisplay, waitUntil } from './page_fixture.mjs';
+import { emulatesPhones, engines, launch, paintSignals } from './browsers.mjs';
+import { COUNTERS, NO_WINDOW_TWIN, Page, Site, FIRST_SEEN, pause, startDisplay, waitUntil } from './page_fixture.mjs';
 
 const [engine, group] = process.argv.slice(2);
 const TIMEOUT_MS = 240_000;
@@ -115,6 +115,24 @@ const groups = {
     }));
   },
 
+  // The first frame the engine shows holds the picture, load after load: the
+  // page drew it before the engine's first paint, and that frame, held as
+  // shown, passes the picture rule. An order that holds only most of the
+  // time fails here.
+  'first-seen': () => {
+    const LOADS = 100;
+    it(`shows the picture in the first frame of each of ${LOADS} loads`, () => withPage({
+      preload: FIRST_SEEN,
+    }, async (page, browser) => {
+      // The first failure tells; a load that shows no frame costs patience.
+      for (let load = 1; load <= LOADS; load++) {
+        if (load > 1) await browser.reload();
+        const frame = await page.firstSeenFrame(paintSignals[engine]);
+        if (!frame?.right) assert.fail(`load ${load} of ${LOADS}: ${frame ? frame.said : 'the engine showed no frame'}`);
+      }
+    }));
+  },
+
   window: () => {
     const started = (body) => () => withPage({}, async (page, browser) => {
       await assertShowsThePicture(page, 'first frame', [300, 300]);
@@ -186,6 +204,22 @@ const groups = {
           NOTES_OF_THE_FAILED_LOAD);
       }));
     }
+
+    // Its own script and style sheet are inside index.html, allowed by
+    // their hashes: any other inline script or style is refused.
+    it('runs and applies no inline script or style but its own', () => withPage({}, async (page, browser) => {
+      await assertShowsThePicture(page, 'first frame', [300, 300]);
+      const applied = await browser.evaluate(() => {
+        const script = document.createElement('script');
+        script.textContent = 'window.helloWorldInjected = true;';
+        document.body.append(script);
+        const style = document.createElement('style');
+        style.textContent = 'body { background: rgb(1, 2, 3); }';
+        document.head.append(style);
+        return { script: window.helloWorldInjected === true, style: getComputedStyle(document.body).backgroundColor };
+      });
+      assert.deepEqual(applied, { script: false, style: 'rgb(34, 34, 34)' });
+    }));
 
     it('says so when the program is cut short', () => withPage({
       site: { cutShort: true },

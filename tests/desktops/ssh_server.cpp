@@ -71,7 +71,7 @@ SshServer::SshServer(std::filesystem::path server)
 {
     if (!std::filesystem::exists(server_ / "usr/sbin/sshd")) {
         throw std::runtime_error("no sshd in " + server_.string() +
-                                 ": ctest -L remote unpacks Debian's there first (tests/remote/openssh_server.sh)");
+                                 ": ctest -L remote unpacks Debian's there first (tests/desktops/openssh_server.sh)");
     }
     for (const char* key : {"host_key", "client_key"}) {
         run({"/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", key, "-f", (folder_ / key).string()});
@@ -132,7 +132,9 @@ bool SshServer::startOn(int port)
                      // The session's home is the test's: nothing lands in root's.
                      "SetEnv HOME=" + folder + "/home XAUTHORITY=" + folder + "/home/.Xauthority " + sessionEntry_}) +
                   helpers);
-    writeFile(folder_ / "known_hosts", "[127.0.0.1]:" + portText + " " + publicKey(folder_ / "host_key") + "\n");
+    // The host is known by its alias, so that ssh knows it on any port, as
+    // through the benchmark's link.
+    writeFile(folder_ / "known_hosts", "hello-world-remote " + publicKey(folder_ / "host_key") + "\n");
     writeFile(folder_ / "ssh_config",
               lines({"Host hello-world-remote",
                      "  HostName 127.0.0.1",
@@ -140,6 +142,7 @@ bool SshServer::startOn(int port)
                      "  User root",
                      "  IdentityFile " + folder + "/client_key",
                      "  IdentitiesOnly yes",
+                     "  HostKeyAlias hello-world-remote",
                      "  UserKnownHostsFile " + folder + "/known_hosts",
                      "  GlobalKnownHostsFile /dev/null",
                      "  StrictHostKeyChecking yes",
@@ -150,7 +153,7 @@ bool SshServer::startOn(int port)
     process_ = std::make_unique<ChildProcess>(
         "/usr/bin/unshare",
         std::vector<std::string>{"unshare", "--mount", "--propagation", "private", "--pid", "--fork", "--kill-child",
-                                 std::string{HELLO_WORLD_REMOTE_SCRIPTS} + "/private_sshd.sh", server_.string(),
+                                 std::string{HELLO_WORLD_SSHD_SCRIPTS} + "/private_sshd.sh", server_.string(),
                                  folder},
         EnvironmentChanges{{"HELLO_WORLD_SSH_SESSION", folder}});
     const WaitOutcome listening = waitWhileActive(

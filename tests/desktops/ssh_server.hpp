@@ -34,6 +34,9 @@ public:
     // command's output and error come out of ssh's.
     [[nodiscard]] std::vector<std::string> command(const std::vector<std::string>& options,
                                                    const std::vector<std::string>& remoteCommand) const;
+    // The loopback port the server listens on; command's -p another port
+    // reaches it through whatever forwards that port to this one.
+    [[nodiscard]] int port() const { return port_; }
     // What the ssh client needs in its environment beside DISPLAY: its X
     // authority, holding a cookie for the display it forwards (made by
     // authorize), as a desktop session's does.
