@@ -133,6 +133,15 @@ bool redirect(const Redirection& stream)
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
         ::_exit(127);
     }
+    // The program starts with every signal at its default and none blocked,
+    // as a desktop starts it: an exec keeps the signals this process
+    // ignores, and its libraries ignore some (GIO's D-Bus code, SIGPIPE).
+    for (int signal = 1; signal < NSIG; ++signal) {
+        static_cast<void>(std::signal(signal, SIG_DFL));
+    }
+    sigset_t none{};
+    sigemptyset(&none);
+    static_cast<void>(::sigprocmask(SIG_SETMASK, &none, nullptr));
     const bool redirected =
         std::ranges::all_of(streams, [](const Redirection& stream) { return redirect(stream); });
     if (redirected) {

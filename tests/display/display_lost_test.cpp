@@ -10,9 +10,13 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -68,6 +72,28 @@ void expectEndedByTheLoss(xprobe::ChildProcess& program, const xprobe::Patience&
     expectXlibsReportAlone(program.standardError(), displayName);
 }
 
+// Whether the X server of the display has gone: its socket (Linux's
+// abstract one, which every X server here listens on) refuses a connection.
+// A compositor's Xwayland outlives the compositor for a moment.
+bool serverGone(const std::string& displayName)
+{
+    const std::string number = displayName.substr(1, displayName.find('.') - 1);
+    const std::string path = std::string{'\0'} + "/tmp/.X11-unix/X" + number;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(static_cast<char*>(address.sun_path), sizeof address.sun_path);
+    const int connection = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connection < 0) {
+        return false;
+    }
+    const bool refused =
+        ::connect(connection, reinterpret_cast<const sockaddr*>(&address),
+                  static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size())) != 0 &&
+        errno == ECONNREFUSED;
+    ::close(connection);
+    return refused;
+}
+
 }  // namespace
 
 // Runs on a desktop of its own, which it then ends.
@@ -98,10 +124,11 @@ TEST_P(DesktopLost, EndsTheProgramPromptlyWithXlibsReportAloneAndStatusOne)
     expectEndedByTheLoss(program, patience_, GetParam(), lost->displayName());
 }
 
-// The desktop goes in the middle of a repaint: the program is held as it
-// flushes its first frame, drawn but not yet sent, so that its next write
-// meets a connection that is gone. That ends it as any loss does, through
-// Xlib's report and status 1, not by SIGPIPE.
+// The desktop goes in the middle of a repaint: the program is held in its
+// first write of its first frame, after libxcb found the connection open,
+// so that the write meets a connection that is gone, which would raise
+// SIGPIPE. That ends it as any loss does, through Xlib's report and status
+// 1, not by the signal.
 TEST_P(DesktopLost, InTheMiddleOfARepaintEndsTheProgramWithXlibsReportAloneAndStatusOne)
 {
     auto lost = xprobe::Desktop::start(GetParam());
@@ -114,8 +141,10 @@ TEST_P(DesktopLost, InTheMiddleOfARepaintEndsTheProgramWithXlibsReportAloneAndSt
         patience_);
     ASSERT_TRUE(program.running()) << "the program " << program.finish(patience_).describe() << ", standard error \""
                                    << program.standardError() << "\"";
-    ASSERT_TRUE(held) << "the program did not stop in its first flush (" << held.account << ")";
+    ASSERT_TRUE(held) << "the program did not stop in its first write of its first frame (" << held.account << ")";
     lost->kill();
+    ASSERT_TRUE(xprobe::waitUntil([&] { return serverGone(lost->displayName()); }, patience))
+        << "the desktop's X server still takes connections";
     ::kill(program.pid(), SIGCONT);
     expectEndedByTheLoss(program, patience_, GetParam(), lost->displayName());
 }
@@ -191,8 +220,11 @@ TEST_P(WindowManagerLost, LeavesTheProgramWithItsPictureAndTheDesktopSaysSo)
             return window.has_value() || !program.running();
         },
         program.pid(), patience_);
-    ASSERT_TRUE(window) << "no window; standard error \"" << program.standardError() << "\"";
-    ASSERT_TRUE(showsThePicture(client, *window, program, patience_, "under-the-window-manager"));
+    if (!window) {
+        FAIL() << "no window; standard error \"" << program.standardError() << "\"";
+    }
+    const xprobe::Window shown = *window;
+    ASSERT_TRUE(showsThePicture(client, shown, program, patience_, "under-the-window-manager"));
 
     const pid_t windowManager = childRunning(GetParam().program);
     ASSERT_NE(windowManager, 0) << "no " << GetParam().program << " among this process's children";
@@ -209,12 +241,12 @@ TEST_P(WindowManagerLost, LeavesTheProgramWithItsPictureAndTheDesktopSaysSo)
 
     // Back on the root window, the same window, which the program repaints.
     EXPECT_TRUE(xprobe::waitUntil(
-        [&] { return client.waitForWindow("Hello World", std::chrono::milliseconds{0}) == window; }, patience))
+        [&] { return client.waitForWindow("Hello World", std::chrono::milliseconds{0}) == shown; }, patience))
         << "the program's window is not back on the root window: "
         << client.describeWindowsTitled("Hello World");
-    client.moveOnScreen(*window);
-    client.sendExpose(*window);
-    EXPECT_TRUE(showsThePicture(client, *window, program, patience_, "without-a-window-manager"));
+    client.moveOnScreen(shown);
+    client.sendExpose(shown);
+    EXPECT_TRUE(showsThePicture(client, shown, program, patience_, "without-a-window-manager"));
     EXPECT_TRUE(program.running()) << "the program " << program.finish(patience_).describe();
 }
 
