@@ -442,6 +442,12 @@ bool DesktopClient::isManaged(Window window)
     return hasProperty(display_, window, "WM_STATE");
 }
 
+bool DesktopClient::exists(Window window)
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display_, window, &attributes) != 0;
+}
+
 void DesktopClient::paintMark(Window window)
 {
     const Size extent = size(window);
@@ -520,6 +526,7 @@ std::optional<Frame> DesktopClient::frameOf(Window window)
         return std::nullopt;
     }
     Frame frame;
+    frame.window = parent;
     Window child = 0;
     XTranslateCoordinates(display_, parent, root, 0, 0, &frame.x, &frame.y, &child);
     frame.size = size(parent);

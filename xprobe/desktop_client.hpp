@@ -27,9 +27,10 @@ struct Size {
     bool operator==(const Size&) const = default;
 };
 
-// The frame a window manager puts around a window: where it lies on the
-// root window, its size, and where the window lies inside it.
+// The frame a window manager puts around a window: the frame window, where
+// it lies on the root window, its size, and where the window lies inside it.
 struct Frame {
+    Window window = 0;
     int x = 0;
     int y = 0;
     Size size;
@@ -111,6 +112,8 @@ public:
     // Whether a window manager has taken the window on: ICCCM has it mark
     // each window it manages with WM_STATE, and nothing else sets it.
     bool isManaged(Window window);
+    // Whether the window exists still, whichever client made it.
+    bool exists(Window window);
 
     // Paints a white square into the window's lower-left corner, as if
     // from the program; only a repaint of the program's takes it away.

@@ -194,7 +194,20 @@ public:
             throw std::runtime_error("twm did not come up to manage a window; " +
                                      endingOf("it", *windowManager_).value_or("it still runs"));
         }
+        // twm answers a window's end in its own time, naming the window by
+        // its id: it marks it withdrawn (WM_STATE) and puts it back on the
+        // root window. The server gives the next client to connect this
+        // client's place, so its first window this one's id, and were twm
+        // still behind then, it would mark that window managed, an
+        // override-redirect one too. twm is done with the window when it has
+        // destroyed its frame, and till then this client stays connected.
+        const std::optional<Frame> frame = watcher.frameOf(first);
         watcher.destroyWindow(first);
+        const auto framed = [&] { return frame && watcher.exists(frame->window); };
+        if (!frame || !waitUntil([&] { return !framed() || !windowManager_->running(); }, startPatience) || framed()) {
+            throw std::runtime_error("twm did not let go of the window it managed; " +
+                                     endingOf("it", *windowManager_).value_or("it still runs"));
+        }
     }
 
     bool resize(DesktopClient& client, Window window, Size wanted, std::chrono::milliseconds timeout) override
