@@ -14,12 +14,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -183,12 +185,10 @@ namespace {
 // that a desktop started; 0 where there is none.
 pid_t childRunning(const std::string& program)
 {
-    for (const xprobe::ChildOf& child : xprobe::childrenOf(::getpid())) {
-        if (child.executable.filename() == program) {
-            return child.pid;
-        }
-    }
-    return 0;
+    const std::vector<xprobe::ChildOf> children = xprobe::childrenOf(::getpid());
+    const auto found = std::ranges::find_if(
+        children, [&program](const xprobe::ChildOf& child) { return child.executable.filename() == program; });
+    return found == children.end() ? 0 : found->pid;
 }
 
 }  // namespace
