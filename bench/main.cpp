@@ -19,6 +19,7 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include "private_directory.hpp"
 #include "runs.hpp"
 #include "report.hpp"
 
@@ -193,8 +194,8 @@ try {
     // Mesa's shader cache of the benchmark's own, warmed by one run of each
     // subject that is not counted: the start a person has every time but
     // the first, whatever another user of the machine does to theirs.
-    const bench::TemporaryDirectory warmCache;
-    const xprobe::EnvironmentChanges warm{{"MESA_SHADER_CACHE_DIR", warmCache.path().string()}};
+    const xprobe::PrivateDirectory warmCache{"bench-shader-cache"};
+    const xprobe::EnvironmentChanges warm{{"MESA_SHADER_CACHE_DIR", warmCache.string()}};
 
     results.started = bench::now();
     results.loadBefore = bench::loadAverage();
@@ -244,17 +245,17 @@ try {
     // would not have used it).
     results.cold =
         bench::alternate(subjects.size(), options.coldRuns, "empty shader cache run", [&](std::size_t subject, int run) {
-            const bench::TemporaryDirectory cache;
+            const xprobe::PrivateDirectory cache{"bench-shader-cache"};
             // clang-format off
-            const Trial first{.arguments = {}, .environment = {{"MESA_SHADER_CACHE_DIR", cache.path().string()}},
+            const Trial first{.arguments = {}, .environment = {{"MESA_SHADER_CACHE_DIR", cache.string()}},
                               .idleSeconds = 0, .repaints = 0, .settle = false};
             // clang-format on
             const Figures measured = onDesktop.measure(subjects[subject], first);
             const std::string which = "empty shader cache run " + std::to_string(run + 1);
             bench::check(measured, subjects[subject].name, which, first);
-            if (cache.empty()) {
+            if (std::filesystem::is_empty(cache.string())) {
                 throw std::runtime_error("the " + subjects[subject].name + " wrote nothing to its shader cache " +
-                                         cache.path().string() + " in " + which + ": Mesa did not use it");
+                                         cache.string() + " in " + which + ": Mesa did not use it");
             }
             return measured;
         });

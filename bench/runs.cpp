@@ -498,24 +498,4 @@ void check(const Figures& figures, const std::string& subject, const std::string
     }
 }
 
-TemporaryDirectory::TemporaryDirectory()
-{
-    std::string name = (std::filesystem::temp_directory_path() / "hello-world-bench-XXXXXX").string();
-    if (::mkdtemp(name.data()) == nullptr) {
-        throw std::runtime_error("cannot make a temporary directory like " + name);
-    }
-    path_ = name;
-}
-
-TemporaryDirectory::~TemporaryDirectory()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-bool TemporaryDirectory::empty() const
-{
-    return std::filesystem::recursive_directory_iterator{path_} == std::filesystem::recursive_directory_iterator{};
-}
-
 }  // namespace bench

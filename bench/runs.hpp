@@ -275,22 +275,4 @@ std::vector<std::vector<Figures>> alternate(std::size_t subjects, int rounds, co
     return figures;
 }
 
-// A directory of the benchmark's own under the temporary directory, removed
-// with this object: a shader cache for Mesa (MESA_SHADER_CACHE_DIR).
-class TemporaryDirectory {
-public:
-    TemporaryDirectory();
-    ~TemporaryDirectory();
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    TemporaryDirectory(TemporaryDirectory&&) = delete;
-    TemporaryDirectory& operator=(TemporaryDirectory&&) = delete;
-
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-    [[nodiscard]] bool empty() const;
-
-private:
-    std::filesystem::path path_;
-};
-
 }  // namespace bench
