@@ -20,12 +20,15 @@
 // for before the first frame too, without waiting, as Xlib's XInternAtoms
 // asks, and Xlib hands over the answers as they come in, whenever it reads
 // from the server (Mesa waits on it once it has put a frame). The properties
-// themselves, the icon the largest thing the program writes but its frames,
-// follow the first frame: with every answer in by then, at no wait either,
-// so that nothing holds up a close asked for as the first frame shows. The title in WM_NAME and the class are
-// all a desktop needs meanwhile, and the icon is drawn at the sizes that task
-// bars, window frames and switchers draw, 16 to 48 pixels; larger ones they
-// take from the installed icon theme, through the desktop entry.
+// themselves follow the first frame, with every answer in by then, at no
+// wait either; the title in WM_NAME and the class are all a desktop needs
+// meanwhile. The icon is the largest thing the program writes but its
+// frames, and over a slow link it is still on its way behind the frame's
+// last rows when the frame shows, ahead of whatever the program writes next,
+// a close included. So it holds the sizes that task bars and window frames
+// draw, 16 and 32 pixels (5 KiB, some 20 ms at 2 Mbit/s); docks and
+// switchers draw larger ones, which they take from the installed icon theme,
+// through the desktop entry, or scale.
 
 #include "window_icon_x11.hpp"
 #include "window_identity.hpp"

@@ -90,19 +90,21 @@ TEST_P(DesktopsKnowTheWindow, AsTheApplicationWithItsNameAndIcon)
 {
     ASSERT_TRUE(start());
     // The window may show before the program has told all, and Wine gives
-    // its windows the icon on its own time: each property is awaited.
+    // its windows the icon on its own time: each property is awaited. Until
+    // the program's icon comes, a window manager may give the window one of
+    // its own (openbox does, for pagers to show): the program's is awaited.
     xprobe::WindowIdentity identity;
     const xprobe::WaitOutcome told = eventually([&] {
         identity = client().identityOf(window());
-        return !identity.icon.empty() &&
+        return isTheInstalledIcon(identity.icon) &&
                (runsUnderWine() || (!identity.pid.empty() && !identity.utf8Title.empty() &&
                                     !identity.className.empty() && !identity.clientMachine.empty()));
     });
     ASSERT_TRUE(told) << "the window's properties are still missing (_NET_WM_NAME \"" << identity.utf8Title
                       << "\", WM_CLASS \"" << identity.instance << "\", \"" << identity.className
                       << "\", WM_CLIENT_MACHINE \"" << identity.clientMachine << "\", " << identity.pid.size()
-                      << " _NET_WM_PID and " << identity.icon.size() << " _NET_WM_ICON items): " << told.account;
-    EXPECT_TRUE(isTheInstalledIcon(identity.icon));
+                      << " _NET_WM_PID, and " << isTheInstalledIcon(identity.icon).message()
+                      << "): " << told.account;
     // A desktop that keeps its own account of the running applications, as
     // GNOME Shell's top bar, dock, overview and window switcher show them,
     // names ours: the desktop entry that holds its name and icon.
