@@ -119,14 +119,12 @@ if (process.env.HELLO_WORLD_BENCH_SAMPLES) writeFileSync(process.env.HELLO_WORLD
 // few hundred bytes larger), without the file's name.
 const gzipped = (folder, name) => execFileSync('gzip', ['-9', '-n', '-c', path.join(folder, name)]).length;
 const kib = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
-const program = gzipped(build, 'hello-world.js');
 const page = ['index.html', 'icon.svg'].reduce((sum, name) => sum + gzipped(build, name), 0);
 const floorBytes = readdirSync(FLOOR).reduce((sum, name) => sum + gzipped(FLOOR, name), 0);
-console.log(`transfer, gzipped: hello-world.js ${kib(program)} + the page ${kib(page)} = ` +
-            `${kib(program + page)} (target ${TRANSFER_TARGET_KIB} KiB); the floor ${kib(floorBytes)}, ` +
-            `page / floor ${((program + page) / floorBytes).toFixed(1)}`);
+console.log(`transfer, gzipped: the page with its program ${kib(page)} (target ${TRANSFER_TARGET_KIB} KiB); ` +
+            `the floor ${kib(floorBytes)}, page / floor ${(page / floorBytes).toFixed(1)}`);
 const results = process.env.HELLO_WORLD_BENCH_RESULTS;
 if (results) {
-  appendFileSync(results, `\nTransfer, gzipped: the page ${kib(program + page)} (target ${TRANSFER_TARGET_KIB} KiB), ` +
+  appendFileSync(results, `\nTransfer, gzipped: the page ${kib(page)} (target ${TRANSFER_TARGET_KIB} KiB), ` +
                           `the floor ${kib(floorBytes)}.\n`);
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds hello-world for web browsers with Emscripten and leaves in
-# build-web/ the page (index.html, its script and style in it), the program
-# (hello-world.js) and all of it in one zip. A twin of the
+# build-web/ the page (index.html, with its script, its style and the program
+# in it), its icon, and both in one zip. A twin of the
 # program with a test-only fault, for the tests, stays in build-web/program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,10 +20,10 @@ echo "== hello-world for web browsers"
 cd "$root"
 quietly "configuring the web build" cmake --preset web
 cmake --build --preset web --parallel "$jobs"
-for file in index.html icon.svg hello-world.js; do
+for file in index.html icon.svg; do
     cp "$out/program/$file" "$out/$file"
 done
 (cd "$out/program" && quietly "zipping the page" cpack -G ZIP -B "$out")
 rm -rf "$out/_CPack_Packages"
 echo "Built:"
-ls -1 "$out"/index.html "$out"/hello-world.js "$out"/*.zip | sed "s|^$root/|  |"
+ls -1 "$out"/index.html "$out"/icon.svg "$out"/*.zip | sed "s|^$root/|  |"

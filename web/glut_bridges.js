@@ -14,7 +14,6 @@ mergeInto(LibraryManager.library, {
   $helloWorldGlut: {
     context: null,
     display: 0,
-    firstFrame: null,
   },
 
   // The program's display callback, run as Emscripten runs a callback: an
@@ -60,11 +59,11 @@ mergeInto(LibraryManager.library, {
     }
     helloWorldGlut.context = context;
     context.bindTexture(0x0DE1 /* GL_TEXTURE_2D */, context.createTexture());
-    // The first frame, drawn at once where the canvas is laid out already
-    // (glutMainLoop) or else in the observer's first report, whatever its
-    // size, shows the window (the canvas in the page's frame, page.css)
-    // with it, as a desktop maps a window with its first expose: no frame
-    // shows it empty. A later report draws only a new size.
+    // The first frame, drawn in the observer's first report, which comes
+    // with the page's first layout, before its first paint, whatever the
+    // canvas's size, shows the window (the canvas in the page's frame,
+    // page.css) with it, as a desktop maps a window with its first expose:
+    // no frame shows it empty. A later report draws only a new size.
     var shown = false;
     var resize = function(width, height) {
       if (shown && width == canvas.width && height == canvas.height) return;
@@ -90,16 +89,6 @@ mergeInto(LibraryManager.library, {
       }
       resize(width, height);
     });
-    // The page's style sheet is in it, so that the canvas is laid out as
-    // the program starts: reading its box there costs a layout of this
-    // small page, and saves waiting for the next frame's report. A box not
-    // laid out yet (no size) is left to the observer.
-    helloWorldGlut.firstFrame = function() {
-      var box = canvas.getBoundingClientRect();
-      if (!shown && box.width && box.height) {
-        resize(Math.round(box.width * devicePixelRatio), Math.round(box.height * devicePixelRatio));
-      }
-    };
     var observe = function() {
       try {
         observer.observe(canvas, {'box': 'device-pixel-content-box'});
@@ -115,20 +104,15 @@ mergeInto(LibraryManager.library, {
         followRatio();
       }, {'once': true});
     };
-    // The observer's first report, with the page's first layout, comes
-    // before its first paint: a first frame drawn at another size (the box
-    // read above, rounded otherwise than the engine's own device pixels)
-    // is repainted at the one shown before anything is shown.
     observe();
     followRatio();
     return 1; // the window's number
   },
 
   // GLUT's event loop runs until the window is closed, and the program with
-  // it. It draws the window's first frame at once where the canvas is laid
-  // out, as a desktop draws a window's first expose, and returns to the
-  // browser's own loop; the program's repaints after that come with the
-  // window's resizes (glutCreateWindow above).
+  // it. It returns to the browser's own loop, from which the program's
+  // repaints come, the first one included, with the window's resizes
+  // (glutCreateWindow above).
   // A runtime built never to exit (Emscripten's default) still counts as
   // alive, since Emscripten 3.1.69 (Debian 13), only while its keep-alive
   // count is above 0 (unless the page were to hand it
@@ -136,10 +120,9 @@ mergeInto(LibraryManager.library, {
   // callback, so that later repaints would draw nothing: the loop keeps it
   // alive, as Emscripten's emscripten_set_main_loop does, on every
   // Emscripten (on 3.1.6, Debian 12's, the count changes nothing).
-  glutMainLoop__deps: ['$helloWorldGlut', '$helloWorldRepaint', '$runtimeKeepalivePush'],
+  glutMainLoop__deps: ['$runtimeKeepalivePush'],
   glutMainLoop: function() {
     runtimeKeepalivePush();
-    if (helloWorldGlut.firstFrame) helloWorldGlut.firstFrame();
     throw 'unwind'; // back to the browser: nothing below runs
   },
 });

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The page as one file: the minified index.html with the minified style
-// sheet and script it names (page.css, page.js) written into it, so that the
-// browser fetches neither and nothing waits for them. Its
+// sheet and scripts it names (page.css, page.js, the program's hello-world.js)
+// written into it, so that the browser fetches none and nothing waits for them. Its
 // Content-Security-Policy then allows each by its hash, and nothing else
 // inline:
 //   node inline.mjs INDEX_HTML OUTPUT FILE...
@@ -33,14 +33,19 @@ for (const file of files) {
     element = `<style>${text}</style>`;
     directive = 'style-src';
   } else if (name.endsWith('.js')) {
-    reference = `<script src="${name}"></script>`;
-    element = `<script>${text}</script>`;
+    // Its other attributes (an id, say) stay on the element.
+    const attributes = html.match(new RegExp(`<script((?: [a-z]+="[^"]*")*) src="${name.replace(/\./g, '\\.')}"></script>`));
+    reference = attributes?.[0] ?? `<script src="${name}"></script>`;
+    element = `<script${attributes?.[1] ?? ''}>${text}</script>`;
     directive = 'script-src';
   } else {
     fail(`no way to inline ${file}`);
   }
-  // What would end the element early cannot be inside it.
-  if (text.includes(`</${element.slice(1, element.indexOf('>'))}`)) fail(`${file} holds its own end tag`);
+  // What would end the element early cannot be inside it, nor, in a
+  // script, what would make the parser look for its end elsewhere.
+  const tag = name.endsWith('.css') ? 'style' : 'script';
+  if (text.includes(`</${tag}`)) fail(`${file} holds its own end tag`);
+  if (tag == 'script' && text.includes('<!--')) fail(`${file} holds <!--, which would change where it ends`);
   if (html.split(reference).length != 2) fail(`${index} does not refer to ${name} once, as ${reference}`);
   html = html.replace(reference, () => element);
   hashes[directive].push(hash(text));

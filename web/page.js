@@ -13,28 +13,24 @@
     failure.hidden = false;
     console.error(line);
   }
-  // An error nothing caught (a program cut short on its way, say) is the
-  // program's failure; once it has failed, the errors its runtime throws
+  // An error nothing caught is the program's failure; once it has failed, the errors its runtime throws
   // after the line are the same failure, already told.
   function uncaught(event, what) {
     reportFailure('hello-world: ' + what);
     event.preventDefault();
   }
-  // The program's script (index.html) that cannot be loaded (missing,
-  // refused for its type, or lost on the way) says so at its element, where
-  // only a listener that captures hears it; so does the early fetch of it
-  // (index.html's preload), whose failure the script's own follows.
-  window.addEventListener('error', function(event) {
-    var program = event.target;
-    if (program == window) {
-      uncaught(event, event.message);
-      return;
-    }
-    if (!(program instanceof HTMLScriptElement)) return;
-    reportFailure('hello-world: cannot load ' + program.src + (location.protocol == 'file:'
-        ? '; unzip the whole release into one folder, or serve that folder (scripts/serve-web.sh, or any static web server)'
-        : '; it must be served beside this page'));
-  }, true);
+  window.addEventListener('error', function(event) { uncaught(event, event.message); });
+  // The program is written into this page, which runs it as it is read:
+  // by the time the page is read it has started. A page cut short on its way
+  // ends inside the program, and a browser runs no script cut short; a page
+  // changed holds a program that no longer matches the hash by which its
+  // policy lets it run. Either way it never starts.
+  var started = false;
+  document.addEventListener('DOMContentLoaded', function() {
+    if (started) return;
+    reportFailure('hello-world: this page is cut short or changed, so its program cannot run; ' +
+        (location.protocol == 'file:' ? 'unzip the release again' : 'load the page again'));
+  });
   window.addEventListener('unhandledrejection', function(event) { uncaught(event, String(event.reason)); });
 
   // A finger drags the frame's lower-right corner as the mouse does: CSS's
@@ -69,11 +65,12 @@
     event.preventDefault();
   });
 
-  // The program (hello-world.js, the next script in index.html) reads it as it starts.
+  // The program (the next script in index.html) reads it as it starts.
   window.Module = {
     canvas: document.getElementById('canvas'),
     // The program's name, as the desktop's is: it starts the failure line.
     thisProgram: 'hello-world',
+    onRuntimeInitialized: function() { started = true; },
     print: function(text) { console.log(text); },
     printErr: function(text) {
       // The program's own lines start with its name; its runtime's, such as

@@ -203,7 +203,8 @@ class WebKitBrowser {
   async version() { return `WebKitGTK ${(await this.driver.getCapabilities()).get('browserVersion')}`; }
 
   // The preload and the recorder go into the site's copy of the page, as a
-  // script before the page's first.
+  // script before the page's first, which the copy's policy lets load from
+  // the page's folder (the page's own allows only its inline scripts).
   async open(site, preload) {
     this.preload = preload;
     await this.visit(site);
@@ -214,7 +215,8 @@ class WebKitBrowser {
     const html = readFileSync(page, 'utf8');
     if (!html.includes('<script src="preload.js">')) {
       writeFileSync(path.join(site.folder, 'preload.js'), CONSOLE_RECORDER + (this.preload ?? ''));
-      writeFileSync(page, html.replace('<script', '<script src="preload.js"></script>\n<script'));
+      writeFileSync(page, html.replace('<script', '<script src="preload.js"></script>\n<script')
+        .replace("script-src ", "script-src 'self' "));
     }
     this.url = site.url;
     await this.driver.get(this.url);

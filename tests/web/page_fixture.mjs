@@ -21,8 +21,6 @@ if (!BUILD || !PICTURE_CHECK) {
   throw new Error('HELLO_WORLD_WEB_BUILD (the web build) and HELLO_WORLD_PICTURE_CHECK (the checker) must be set');
 }
 export const NO_WINDOW_TWIN = path.join(BUILD, 'program', 'no-window');
-const PAGE = ['index.html', 'icon.svg'];
-const PROGRAM = 'hello-world.js';
 // How long the page may take to show something: generous, since the
 // browsers draw WebGL on the CPU and the machine may be busy.
 export const PATIENCE_MS = 60_000;
@@ -99,29 +97,26 @@ export async function startDisplay() {
 
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml' };
 
-// The page in a folder of its own, with the program from programFolder,
-// opened from file:// or served on 127.0.0.1 as a static server serves it.
-// without names files left out, types gives a file another content type,
-// cutShort keeps only the program's first half, as a broken download would.
-// pageFolder serves another page instead, every file of that folder (the
-// benchmark's raw WebGL floor).
+// The page in a folder of its own, its index.html, with the program in it,
+// from programFolder (the build's, or a twin's), opened from file:// or
+// served on 127.0.0.1 as a static server serves it. cutShort keeps only the
+// first half of index.html, as a broken download would. pageFolder serves
+// another page instead, every file of that folder (the benchmark's raw WebGL
+// floor).
 export class Site {
-  constructor({ programFolder = BUILD, over = 'http', without = [], types = {}, cutShort = false,
-                pageFolder } = {}) {
+  constructor({ programFolder = BUILD, over = 'http', cutShort = false, pageFolder } = {}) {
     this.folder = mkdtempSync(path.join(tmpdir(), 'hello-world-page-'));
     if (pageFolder) {
       for (const name of readdirSync(pageFolder)) copyFileSync(path.join(pageFolder, name), path.join(this.folder, name));
     } else {
-      for (const name of PAGE) copyFileSync(path.join(BUILD, name), path.join(this.folder, name));
-      copyFileSync(path.join(programFolder, PROGRAM), path.join(this.folder, PROGRAM));
+      copyFileSync(path.join(programFolder, 'index.html'), path.join(this.folder, 'index.html'));
+      copyFileSync(path.join(BUILD, 'icon.svg'), path.join(this.folder, 'icon.svg'));
     }
     if (cutShort) {
-      const program = readFileSync(path.join(this.folder, PROGRAM));
-      writeFileSync(path.join(this.folder, PROGRAM), program.subarray(0, program.length / 2));
+      const page = readFileSync(path.join(this.folder, 'index.html'));
+      writeFileSync(path.join(this.folder, 'index.html'), page.subarray(0, page.length / 2));
     }
-    for (const name of without) rmSync(path.join(this.folder, name));
     this.over = over;
-    this.types = types;
   }
 
   async start() {
@@ -139,7 +134,7 @@ export class Site {
         return;
       }
       response.writeHead(200, {
-        'Content-Type': this.types[name] ?? TYPES[path.extname(name)] ?? 'application/octet-stream',
+        'Content-Type': TYPES[path.extname(name)] ?? 'application/octet-stream',
         'X-Content-Type-Options': 'nosniff',
         'Cache-Control': 'no-store',
       });

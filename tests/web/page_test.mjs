@@ -54,10 +54,9 @@ async function assertShowsThePicture(page, moment, size) {
   }
 }
 
-// The line in the page, and in the console once, as an error. Besides it,
-// the console may hold only the engine's own notes of what failed to load.
-const NOTES_OF_THE_FAILED_LOAD = /hello-world\.js|^Failed to load resource/;
-async function assertFailsWithOneLine(page, line, engineNotes) {
+// The line in the page, and in the console once, as an error, and nothing
+// else in the console.
+async function assertFailsWithOneLine(page, line) {
   if (!(await waitUntil(async () => (await page.failureText()) !== null))) {
     assert.fail(`no failure line showed; console: ${JSON.stringify(await page.browser.consoleEntries())}`);
   }
@@ -68,8 +67,7 @@ async function assertFailsWithOneLine(page, line, engineNotes) {
   const lines = entries.filter((entry) => entry.text.includes(text));
   assert.equal(lines.length, 1, `the line is not in the console once: ${JSON.stringify(entries)}`);
   assert.equal(lines[0].level, 'error');
-  const others = entries.filter((entry) => !entry.text.includes(text) &&
-                                          !(engineNotes && engineNotes.test(entry.text)));
+  const others = entries.filter((entry) => !entry.text.includes(text));
   assert.deepEqual(others, [], 'the console holds more than the failure');
 }
 
@@ -194,18 +192,7 @@ const groups = {
       await assertFailsWithOneLine(page, 'hello-world: WebGL is not available in this browser');
     }));
 
-    for (const [what, site] of [
-      ['missing', { without: ['hello-world.js'] }],
-      ['served with a type no script has', { types: { 'hello-world.js': 'text/plain' } }],
-    ]) {
-      it(`says so when the program is ${what}`, () => withPage({ site }, async (page) => {
-        await assertFailsWithOneLine(
-          page, /^hello-world: cannot load http:\/\/127\.0\.0\.1:\d+\/hello-world\.js; it must be served beside this page$/,
-          NOTES_OF_THE_FAILED_LOAD);
-      }));
-    }
-
-    // Its own script and style sheet are inside index.html, allowed by
+    // Its own scripts and style sheet are inside index.html, allowed by
     // their hashes: any other inline script or style is refused.
     it('runs and applies no inline script or style but its own', () => withPage({}, async (page, browser) => {
       await assertShowsThePicture(page, 'first frame', [300, 300]);
@@ -221,11 +208,17 @@ const groups = {
       assert.deepEqual(applied, { script: false, style: 'rgb(34, 34, 34)' });
     }));
 
-    it('says so when the program is cut short', () => withPage({
-      site: { cutShort: true },
-    }, async (page) => {
-      await assertFailsWithOneLine(page, /^hello-world: .*SyntaxError/);
-    }));
+    // A broken download: the page's first half, which ends inside the
+    // program, its largest part.
+    for (const over of ['http', 'file']) {
+      it(`says so when the page is cut short (${over})`, () => withPage({
+        site: { over, cutShort: true },
+      }, async (page) => {
+        await assertFailsWithOneLine(
+          page, `hello-world: this page is cut short or changed, so its program cannot run; ${
+            over == 'file' ? 'unzip the release again' : 'load the page again'}`);
+      }));
+    }
   },
 
   // Opened from the unzipped release, as a double click opens it.
@@ -237,14 +230,6 @@ const groups = {
       await page.resizeFrame(333, 222);
       await assertShowsThePicture(page, 'resized to 333x222 from file://', [333, 222]);
       assert.deepEqual(await browser.consoleEntries(), []);
-    }));
-
-    it('says what to do when the program is missing from the folder', () => withPage({
-      site: { over: 'file', without: ['hello-world.js'] },
-    }, async (page) => {
-      await assertFailsWithOneLine(
-        page, /^hello-world: cannot load file:\/\/\/.*\/hello-world\.js; unzip the whole release into one folder, or serve that folder \(scripts\/serve-web\.sh, or any static web server\)$/,
-        NOTES_OF_THE_FAILED_LOAD);
     }));
   },
 

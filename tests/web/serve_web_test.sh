@@ -42,10 +42,10 @@ for _ in $(seq 600); do [ -s "$scratch/said" ] || ! kill -0 "$server" 2>/dev/nul
 /usr/bin/python3 -c '
 import sys, urllib.request
 base = f"http://127.0.0.1:{sys.argv[1]}/"
-for path, wanted in (("", "text/html"), ("hello-world.js", "text/javascript")):
+for path, wanted in (("", "text/html"), ("icon.svg", "image/svg+xml")):
     with urllib.request.urlopen(base + path, timeout=10) as reply:
         kind = reply.headers.get_content_type()
         if reply.status != 200 or kind != wanted:
             sys.exit(f"FAIL: {base + path} came as {reply.status} {kind}, not 200 {wanted}")
 ' "$free"
-echo "port $free: the invitation, then the page and its program served"
+echo "port $free: the invitation, then the page and its icon served"
