@@ -33,10 +33,8 @@ for (const file of files) {
     element = `<style>${text}</style>`;
     directive = 'style-src';
   } else if (name.endsWith('.js')) {
-    // Its other attributes (an id, say) stay on the element.
-    const attributes = html.match(new RegExp(`<script((?: [a-z]+="[^"]*")*) src="${name.replace(/\./g, '\\.')}"></script>`));
-    reference = attributes?.[0] ?? `<script src="${name}"></script>`;
-    element = `<script${attributes?.[1] ?? ''}>${text}</script>`;
+    reference = `<script src="${name}"></script>`;
+    element = `<script>${text}</script>`;
     directive = 'script-src';
   } else {
     fail(`no way to inline ${file}`);

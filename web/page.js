@@ -13,8 +13,9 @@
     failure.hidden = false;
     console.error(line);
   }
-  // An error nothing caught is the program's failure; once it has failed, the errors its runtime throws
-  // after the line are the same failure, already told.
+  // An error nothing caught is the program's failure; once it has failed,
+  // the errors its runtime throws after the line are the same failure,
+  // already told.
   function uncaught(event, what) {
     reportFailure('hello-world: ' + what);
     event.preventDefault();
