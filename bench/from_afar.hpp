@@ -27,6 +27,12 @@ struct AfarLink {
 // Mbit/s; 50 ms with 2 Mbit/s; each plain, then with -C.
 const std::vector<AfarLink>& afarLinks();
 
+// Whether the link is none at all: no delay, no cap.
+inline bool withoutLink(const Link& link)
+{
+    return link.delayMilliseconds == 0 && link.megabitsPerSecond == 0;
+}
+
 struct AfarFigures {
     // From the ssh command's start until the desktop shows the whole picture.
     double firstFrameMs = 0;

@@ -59,7 +59,10 @@ void fromAfar(const bench::Options& options, const std::vector<bench::Subject>& 
             continue;
         }
         std::vector<std::vector<bench::AfarFigures>> runs(subjects.size());
-        for (int round = 0; round < options.afarRuns; ++round) {
+        const int rounds = bench::withoutLink(link.link) && options.afarRunsWithoutLink > 0
+                               ? options.afarRunsWithoutLink
+                               : options.afarRuns;
+        for (int round = 0; round < rounds; ++round) {
             for (std::size_t step = 0; step < subjects.size(); ++step) {
                 const std::size_t subject = (static_cast<std::size_t>(round) + step) % subjects.size();
                 const bench::AfarFigures one = afar.measure(subjects[subject].binary, link.link, link.compressed);
@@ -156,6 +159,10 @@ try {
         }()));
     app.add_option("--afar-runs", options.afarRuns, "runs of each over each link from afar, alternating")
         ->check(CLI::Range(1, 1000))
+        ->capture_default_str();
+    app.add_option("--afar-runs-without-link", options.afarRunsWithoutLink,
+                   "runs of each without a link, where they are cheap and the close takes a few ms (0: --afar-runs)")
+        ->check(CLI::Range(0, 5000))
         ->capture_default_str();
     app.add_option("--afar-screenshot", options.afarScreenshot,
                    "save the program's window as its first frame from afar shows, 50 ms away at 10 Mbit/s, here");

@@ -266,7 +266,11 @@ void afarTables(std::ostringstream& table, const Options& options, const Results
     }
     table << "\nFrom afar, started " << fromAfar.started << ": ssh -Y to a private sshd on 127.0.0.1 through the "
           << "benchmark's own link, which delays each direction and caps its rate, the subject's window on an Xvfb; "
-          << options.afarRuns << " runs each a link, alternating. Time from the ssh command to the whole picture on "
+          << options.afarRuns << " runs each a link";
+    if (options.afarRunsWithoutLink > 0) {
+        table << " (" << options.afarRunsWithoutLink << " without one)";
+    }
+    table << ", alternating. Time from the ssh command to the whole picture on "
           << "the desktop's side, and from the delete request, sent then, to ssh's end; bytes that the link carried "
           << "both ways, SSH's own included.\n";
     for (const Results::FromAfar::OverLink& over : fromAfar.links) {
@@ -290,7 +294,8 @@ void afarTables(std::ostringstream& table, const Options& options, const Results
             {.measure = "bytes to close (KiB)", .values = values([](const AfarFigures& one) { return one.bytesToClose; }, 1.0 / 1024),
              .decimals = 1, .targets = {{.kind = Target::Kind::Excess, .reference = peerIndex, .limit = 16}},
              .unit = "KiB"},
-            {.measure = "close request to ssh's end (ms)", .values = values([](const AfarFigures& one) { return one.closeMs; }, 1), .decimals = 0,
+            {.measure = "close request to ssh's end (ms)", .values = values([](const AfarFigures& one) { return one.closeMs; }, 1),
+             .decimals = withoutLink(over.link.link) ? 2 : 0,
              .targets = {{.kind = Target::Kind::Ratio, .reference = peerIndex, .limit = 1.02}}, .unit = "ms"}};
         // clang-format on
         table << "\n| " << over.link.link.name << tableHead << tableRule;

@@ -17,7 +17,8 @@
 # Extra arguments go to hello-world-bench (--runs, --idle-seconds,
 # --repaints, --repaint-runs, --start-runs, --callgrind-repaints, --sizes,
 # --size-runs, --size-repaints, --size-start-runs, --cold-runs,
-# --rasteriser-threads, --runs-data, --afar-runs, --afar-links).
+# --rasteriser-threads, --runs-data, --afar-runs, --afar-runs-without-link,
+# --afar-links).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/steps.sh"
@@ -47,7 +48,7 @@ plot="$root/build/bench/cpu_per_repaint"
     --runs 20 --repaints 200 --repaint-runs 80 --start-runs 400 --cold-runs 40 \
     --sizes 300x300 1920x1080 3840x2160 8192x8192 --size-runs 80 80 20 20 --size-repaints 30 --size-start-runs 40 \
     "${emulated[@]}" \
-    --openssh-server "$root/build/tests/openssh-server" --afar-runs 15 \
+    --openssh-server "$root/build/tests/openssh-server" --afar-runs 15 --afar-runs-without-link 240 \
     --afar-screenshot "$root/build/bench/first-frame-from-afar.png" \
     --plot-data "$plot.dat" \
     --markdown "$results" "$@"
@@ -60,9 +61,12 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 started=$(date -u '+%H:%M')
 # The browser rows, from its rounds, by the benchmark's statistics.
 browser_samples="$root/build/bench/browser_first_frame.tsv"
-printf '\n%s\n\n' "The page in browsers: 40 uncached loads each from 127.0.0.1, page and floor (raw WebGL) alternating, navigation to the first frame seen (the engine's paint signal, the frame checked by the picture rule) and to the first draw; medians (interquartile range), ratios round by round (95 % bootstrap interval)." >>"$results"
+# WebKit's times are whole ms and its first frames come on its own rendering
+# timer's beat: a few hundred loads tell its figure against the target.
+browser_loads=400
+printf '\n%s\n\n' "The page in browsers: $browser_loads uncached loads each from 127.0.0.1, page and floor (raw WebGL) alternating, navigation to the first frame seen (the engine's paint signal, the frame checked by the picture rule) and to the first draw; medians (interquartile range), ratios round by round (95 % bootstrap interval)." >>"$results"
 HELLO_WORLD_BENCH_RESULTS="$results" HELLO_WORLD_BENCH_SAMPLES="$browser_samples" \
-    node "$root/bench/browser_first_frame.mjs" "$root/build-web" "$root/build/tests/hello-world-picture-check" 40
+    node "$root/bench/browser_first_frame.mjs" "$root/build-web" "$root/build/tests/hello-world-picture-check" "$browser_loads"
 "$root/build/bench/hello-world-browser-rows" "$browser_samples" >>"$results"
 printf '\n%s %s\n' "The browser part ran from $started to $(date -u '+%H:%M UTC'), load average (1, 5, 15 min)" \
     "$load_before before, $(cut -d' ' -f1-3 /proc/loadavg) after." >>"$results"

@@ -40,7 +40,7 @@ std::string readDisplayNumber(int descriptor, std::chrono::milliseconds timeout)
 
 }  // namespace
 
-VirtualDisplay::VirtualDisplay(int width, int height)
+VirtualDisplay::VirtualDisplay(int width, int height, const EnvironmentChanges& environment)
 {
     std::array<int, 2> pipeEnds{};
     if (::pipe2(pipeEnds.data(), O_CLOEXEC) != 0) {
@@ -54,7 +54,8 @@ VirtualDisplay::VirtualDisplay(int width, int height)
             "/usr/bin/Xvfb",
             std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(writer), "-screen", "0",
                                      std::to_string(width) + "x" + std::to_string(height) + "x24",
-                                     "-nolisten", "tcp", "-noreset"});
+                                     "-nolisten", "tcp", "-noreset"},
+            environment);
         // Closed here, so that the read below sees the end should the server die.
         ::close(std::exchange(writer, -1));
         name_ = ":" + readDisplayNumber(pipeEnds[0], std::chrono::seconds{20});

@@ -13,7 +13,8 @@ namespace xprobe {
 
 class VirtualDisplay {
 public:
-    explicit VirtualDisplay(int width = 1280, int height = 1024);
+    // The server runs with the environment changes given.
+    explicit VirtualDisplay(int width = 1280, int height = 1024, const EnvironmentChanges& environment = {});
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;

@@ -43,13 +43,13 @@ std::optional<std::string> endingOf(const std::string& name, ChildProcess& proce
 
 class XvfbDesktop : public Desktop {
 public:
-    XvfbDesktop() : Desktop{DesktopKind::Xvfb} {}
+    XvfbDesktop() : XvfbDesktop{DesktopKind::Xvfb} {}
     [[nodiscard]] const std::string& displayName() const override { return server_.name(); }
     void kill() override { server_.stop(); }
     std::optional<std::string> ending() override { return server_.ending(); }
 
 protected:
-    explicit XvfbDesktop(DesktopKind kind) : Desktop{kind} {}
+    explicit XvfbDesktop(DesktopKind kind) : Desktop{kind}, server_{1280, 1024, ownProcess({})} {}
 
     // The server's ending, or else the window manager's.
     std::optional<std::string> endingWith(const std::string& name, ChildProcess& windowManager)
@@ -68,7 +68,7 @@ class OpenboxDesktop : public XvfbDesktop {
 public:
     OpenboxDesktop()
         : XvfbDesktop{DesktopKind::Openbox},
-          windowManager_{"/usr/bin/openbox", {"openbox", "--sm-disable"}, {{"DISPLAY", displayName()}}}
+          windowManager_{"/usr/bin/openbox", {"openbox", "--sm-disable"}, ownProcess({{"DISPLAY", displayName()}})}
     {
         // Openbox names its theme on the root window once it has loaded it, the
         // last step before it manages windows. Its first start on a new
@@ -114,7 +114,7 @@ public:
             // i3 keeps its log socket and error log in a folder of its own
             // in the runtime folder, else in a new /tmp/i3-USER.XXXXXX that
             // nobody removes: here it goes with the desktop.
-            EnvironmentChanges{{"DISPLAY", displayName()}, {"XDG_RUNTIME_DIR", directory_.string()}});
+            ownProcess({{"DISPLAY", displayName()}, {"XDG_RUNTIME_DIR", directory_.string()}}));
         // i3 names its command socket on the root window and marks it as an
         // EWMH window manager's once it is ready to manage windows.
         DesktopClient watcher{displayName()};
@@ -181,7 +181,7 @@ public:
         std::ofstream{configuration} << twmConfiguration;
         windowManager_ = std::make_unique<ChildProcess>(
             "/usr/bin/twm", std::vector<std::string>{"twm", "-f", configuration.string()},
-            EnvironmentChanges{{"DISPLAY", displayName()}, {"LC_ALL", "C"}});
+            ownProcess({{"DISPLAY", displayName()}, {"LC_ALL", "C"}}));
         // twm marks the root window with nothing that says it is ready: its
         // one property there, _MIT_PRIORITY_COLORS, it sets before it loads
         // its fonts, which may still fail. Ready is when it manages a window:
@@ -330,9 +330,9 @@ private:
             std::vector<std::string>{"weston", "--backend=headless-backend.so", "--use-pixman", "--xwayland",
                                      "--socket=" + socket, "--width=1024", "--height=768", "--no-config",
                                      "--idle-time=0", "--log=" + log.string()},
-            EnvironmentChanges{{"XDG_RUNTIME_DIR", runtimeDirectory_.string()},
-                               {"WAYLAND_DISPLAY", std::nullopt},
-                               {"DISPLAY", std::nullopt}});
+            ownProcess({{"XDG_RUNTIME_DIR", runtimeDirectory_.string()},
+                        {"WAYLAND_DISPLAY", std::nullopt},
+                        {"DISPLAY", std::nullopt}}));
 
         // weston picks the X display itself and says which in its log.
         const std::regex listening{"xserver listening on display :([0-9]+)"};
@@ -461,7 +461,7 @@ private:
         // folders and never meet those of another session on the machine.
         sessionBusAddress_ = "unix:path=" + (directory_ / "session-bus").string();
         const std::string systemBusAddress = "unix:path=" + (directory_ / "system-bus").string();
-        const EnvironmentChanges session{{"HOME", home.string()},
+        const EnvironmentChanges session = ownProcess({{"HOME", home.string()},
                                          {"XDG_RUNTIME_DIR", runtime.string()},
                                          {"XDG_CONFIG_HOME", (home / ".config").string()},
                                          {"XDG_DATA_HOME", (home / ".local/share").string()},
@@ -472,7 +472,7 @@ private:
                                          {"DBUS_SYSTEM_BUS_ADDRESS", systemBusAddress},
                                          {"DISPLAY", std::nullopt},
                                          {"WAYLAND_DISPLAY", std::nullopt},
-                                         {"XAUTHORITY", std::nullopt}};
+                                         {"XAUTHORITY", std::nullopt}});
         sessionBus_ = startBus(sessionBusAddress_, session);
         systemBus_ = startBus(systemBusAddress, session);
 
@@ -641,6 +641,29 @@ std::string nameOf(DesktopKind kind)
         return "Twm";
     }
     return "unknown";
+}
+
+namespace {
+
+constexpr const char* desktopProcessName = "XPROBE_DESKTOP";
+
+}  // namespace
+
+// This process's id and a count: unique among the desktops of every test
+// process on the machine.
+Desktop::Desktop(DesktopKind kind)
+    : kind_{kind}, processValue_{[] {
+          static std::atomic<int> started{0};
+          return std::to_string(::getpid()) + "-" + std::to_string(started++);
+      }()},
+      processEntry_{std::string{desktopProcessName} + "=" + processValue_}
+{
+}
+
+EnvironmentChanges Desktop::ownProcess(EnvironmentChanges changes) const
+{
+    changes[desktopProcessName] = processValue_;
+    return changes;
 }
 
 std::unique_ptr<Desktop> Desktop::start(DesktopKind kind)

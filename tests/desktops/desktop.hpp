@@ -47,6 +47,11 @@ public:
     [[nodiscard]] DesktopKind kind() const { return kind_; }
     // The X display that programs on this desktop connect to, such as ":3".
     [[nodiscard]] virtual const std::string& displayName() const = 0;
+    // The entry (NAME=value) in the environment of every process that makes
+    // up this desktop, its X server, window manager or compositor: a wait on
+    // a program here counts their CPU as the program's (Patience::helpers),
+    // for the program does nothing while it waits on them.
+    [[nodiscard]] const std::string& processEntry() const { return processEntry_; }
 
     // Whether key presses reach X clients: headless weston has no keyboard
     // focus to give, so none do there.
@@ -91,10 +96,16 @@ public:
     [[nodiscard]] virtual std::optional<std::string> ending() = 0;
 
 protected:
-    explicit Desktop(DesktopKind kind) : kind_{kind} {}
+    explicit Desktop(DesktopKind kind);
+
+    // The environment for one of the desktop's own processes: the changes
+    // given, and the entry that marks it as the desktop's.
+    [[nodiscard]] EnvironmentChanges ownProcess(EnvironmentChanges changes) const;
 
 private:
     DesktopKind kind_;
+    std::string processValue_;
+    std::string processEntry_;
 };
 
 }  // namespace xprobe

@@ -104,6 +104,7 @@ class DesktopLost : public ProgramOnDesktop {};
 TEST_P(DesktopLost, EndsTheProgramPromptlyWithXlibsReportAloneAndStatusOne)
 {
     auto lost = xprobe::Desktop::start(GetParam());
+    patience_ = patienceOn(*lost);
     xprobe::ChildProcess program{programUnderTest(), {"hello-world"}, programEnvironment(lost->displayName())};
     {
         // The client lets go of the server before it goes: Xlib would end this process too.
@@ -134,6 +135,7 @@ TEST_P(DesktopLost, EndsTheProgramPromptlyWithXlibsReportAloneAndStatusOne)
 TEST_P(DesktopLost, InTheMiddleOfARepaintEndsTheProgramWithXlibsReportAloneAndStatusOne)
 {
     auto lost = xprobe::Desktop::start(GetParam());
+    patience_ = patienceOn(*lost);
     xprobe::ChildProcess program{
         programUnderTest(),
         {"hello-world"},

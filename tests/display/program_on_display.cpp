@@ -104,10 +104,22 @@ void ProgramOnDisplay::SetUp()
     // A desktop is ready by a mark its window manager sets; should it end
     // after setting it, every case would run on a bare X server.
     desktopLivedAtStart_ = !desktop_->ending();
+    // The program waits on its X server and window manager, which may be
+    // the ones the machine keeps busy.
+    patience_ = patienceOn(*desktop_);
     if (!desktopLivedAtStart_) {
         FAIL() << "the desktop " << xprobe::nameOf(desktopKind())
                << " ended as the case began: " << desktop_->ending().value_or("");
     }
+}
+
+xprobe::Patience ProgramOnDisplay::patienceOn(const xprobe::Desktop& desktop) const
+{
+    xprobe::Patience patience = patience_;
+    if (patience.helpers.empty()) {
+        patience.helpers = desktop.processEntry();
+    }
+    return patience;
 }
 
 void ProgramOnDisplay::TearDownTestSuite()

@@ -99,6 +99,10 @@ protected:
 
     // How long to wait on the program; slow launchers raise it.
     xprobe::Patience patience_;
+    // The patience for a program on that desktop: as patience_, but counting
+    // the desktop's own processes as its helpers, unless patience_ already
+    // names others (Wine's).
+    [[nodiscard]] xprobe::Patience patienceOn(const xprobe::Desktop& desktop) const;
     // Where the program's standard streams go; output and error are captured by default.
     xprobe::StandardStreams streams_;
 
