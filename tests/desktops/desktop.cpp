@@ -462,17 +462,17 @@ private:
         sessionBusAddress_ = "unix:path=" + (directory_ / "session-bus").string();
         const std::string systemBusAddress = "unix:path=" + (directory_ / "system-bus").string();
         const EnvironmentChanges session = ownProcess({{"HOME", home.string()},
-                                         {"XDG_RUNTIME_DIR", runtime.string()},
-                                         {"XDG_CONFIG_HOME", (home / ".config").string()},
-                                         {"XDG_DATA_HOME", (home / ".local/share").string()},
-                                         {"XDG_CACHE_HOME", (home / ".cache").string()},
-                                         {"XDG_DATA_DIRS", data.string() + ":/usr/local/share:/usr/share"},
-                                         {"PATH", bin.string() + ":/usr/local/bin:/usr/bin:/bin"},
-                                         {"DBUS_SESSION_BUS_ADDRESS", sessionBusAddress_},
-                                         {"DBUS_SYSTEM_BUS_ADDRESS", systemBusAddress},
-                                         {"DISPLAY", std::nullopt},
-                                         {"WAYLAND_DISPLAY", std::nullopt},
-                                         {"XAUTHORITY", std::nullopt}});
+                                                       {"XDG_RUNTIME_DIR", runtime.string()},
+                                                       {"XDG_CONFIG_HOME", (home / ".config").string()},
+                                                       {"XDG_DATA_HOME", (home / ".local/share").string()},
+                                                       {"XDG_CACHE_HOME", (home / ".cache").string()},
+                                                       {"XDG_DATA_DIRS", data.string() + ":/usr/local/share:/usr/share"},
+                                                       {"PATH", bin.string() + ":/usr/local/bin:/usr/bin:/bin"},
+                                                       {"DBUS_SESSION_BUS_ADDRESS", sessionBusAddress_},
+                                                       {"DBUS_SYSTEM_BUS_ADDRESS", systemBusAddress},
+                                                       {"DISPLAY", std::nullopt},
+                                                       {"WAYLAND_DISPLAY", std::nullopt},
+                                                       {"XAUTHORITY", std::nullopt}});
         sessionBus_ = startBus(sessionBusAddress_, session);
         systemBus_ = startBus(systemBusAddress, session);
 
