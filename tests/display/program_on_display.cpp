@@ -115,11 +115,11 @@ void ProgramOnDisplay::SetUp()
 
 xprobe::Patience ProgramOnDisplay::patienceOn(const xprobe::Desktop& desktop) const
 {
-    xprobe::Patience patience = patience_;
-    if (patience.helpers.empty()) {
-        patience.helpers = desktop.processEntry();
+    xprobe::Patience onDesktop = patience_;
+    if (onDesktop.helpers.empty()) {
+        onDesktop.helpers = desktop.processEntry();
     }
-    return patience;
+    return onDesktop;
 }
 
 void ProgramOnDisplay::TearDownTestSuite()
