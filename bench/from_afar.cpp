@@ -138,8 +138,13 @@ AfarFigures FromAfar::measure(const std::filesystem::path& subject, const Link& 
     }
 
     const int exitWatch = static_cast<int>(::syscall(SYS_pidfd_open, ssh.pid(), 0));
+    parts_->client.watchForGoing(*window);
     const auto closing = Clock::now();
     parts_->client.sendDeleteWindow(*window);
+    if (!parts_->client.waitUntilGone(*window, std::chrono::minutes{2})) {
+        throw seenFor("the window from afar stayed two minutes after the close request");
+    }
+    figures.windowGoneMs = Milliseconds(Clock::now() - closing).count();
     pollfd exited{.fd = exitWatch, .events = POLLIN, .revents = 0};
     static_cast<void>(::poll(&exited, 1, 120000));
     figures.closeMs = Milliseconds(Clock::now() - closing).count();

@@ -42,6 +42,8 @@ struct AfarFigures {
     // From the window manager's delete request, sent once the first frame
     // shows, until ssh ends with the subject.
     double closeMs = 0;
+    // From that request until the window has gone from the desktop.
+    double windowGoneMs = 0;
 };
 
 class FromAfar {

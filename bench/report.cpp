@@ -271,7 +271,8 @@ void afarTables(std::ostringstream& table, const Options& options, const Results
         table << " (" << options.afarRunsWithoutLink << " without one)";
     }
     table << ", alternating. Time from the ssh command to the whole picture on "
-          << "the desktop's side, and from the delete request, sent then, to ssh's end; bytes that the link carried "
+          << "the desktop's side, and from the delete request, sent then, to ssh's end and to the window's going "
+          << "from the desktop; bytes that the link carried "
           << "both ways, SSH's own included.\n";
     for (const Results::FromAfar::OverLink& over : fromAfar.links) {
         // One figure of every run, by subject, scaled.
@@ -296,7 +297,9 @@ void afarTables(std::ostringstream& table, const Options& options, const Results
              .unit = "KiB"},
             {.measure = "close request to ssh's end (ms)", .values = values([](const AfarFigures& one) { return one.closeMs; }, 1),
              .decimals = withoutLink(over.link.link) ? 2 : 0,
-             .targets = {{.kind = Target::Kind::Ratio, .reference = peerIndex, .limit = 1.02}}, .unit = "ms"}};
+             .targets = {{.kind = Target::Kind::Ratio, .reference = peerIndex, .limit = 1.02}}, .unit = "ms"},
+            {.measure = "close request to the window's going (ms)", .values = values([](const AfarFigures& one) { return one.windowGoneMs; }, 1),
+             .decimals = withoutLink(over.link.link) ? 2 : 0, .targets = {}, .unit = "ms"}};
         // clang-format on
         table << "\n| " << over.link.link.name << tableHead << tableRule;
         for (const Row& row : rows) {
@@ -438,6 +441,20 @@ void writeRunsData(const std::filesystem::path& path, const Options& options, co
         write("full", atSizes.sizes[index].text(), atSizes.runs[index]);
         if (options.sizeStartRuns > 0) {
             write("start", atSizes.sizes[index].text(), atSizes.starts[index]);
+        }
+    }
+    if (!results.fromAfar.links.empty()) {
+        data << "# afar link subject round first_frame_ms bytes_to_first_frame bytes_to_close close_ms window_gone_ms\n";
+    }
+    for (const Results::FromAfar::OverLink& overLink : results.fromAfar.links) {
+        for (std::size_t subject = 0; subject < overLink.runs.size(); ++subject) {
+            for (std::size_t round = 0; round < overLink.runs[subject].size(); ++round) {
+                const AfarFigures& run = overLink.runs[subject][round];
+                data << "afar " << overLink.link.id << " " << results.subjects.at(subject).name << " " << round + 1
+                     << " " << fixed(run.firstFrameMs, 3) << " " << fixed(run.bytesToFirstFrame, 0) << " "
+                     << fixed(run.bytesToClose, 0) << " " << fixed(run.closeMs, 3) << " "
+                     << fixed(run.windowGoneMs, 3) << "\n";
+            }
         }
     }
     data.close();

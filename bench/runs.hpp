@@ -80,7 +80,7 @@ struct Options {
     int afarRuns = 5;
     // Runs of each without a link, where a run costs a fraction of a second
     // and the close, a few ms, scatters by a tenth from run to run: 2 % is
-    // told apart only over hundreds. 0: afarRuns.
+    // told apart only over several hundred. 0: afarRuns.
     int afarRunsWithoutLink = 0;
     // Where to save the window as the first frame from afar shows, over the
     // 50 ms link at 10 Mbit/s, in a run of the program's of its own.

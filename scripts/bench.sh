@@ -48,7 +48,7 @@ plot="$root/build/bench/cpu_per_repaint"
     --runs 20 --repaints 200 --repaint-runs 80 --start-runs 400 --cold-runs 40 \
     --sizes 300x300 1920x1080 3840x2160 8192x8192 --size-runs 80 80 20 20 --size-repaints 30 --size-start-runs 40 \
     "${emulated[@]}" \
-    --openssh-server "$root/build/tests/openssh-server" --afar-runs 15 --afar-runs-without-link 240 \
+    --openssh-server "$root/build/tests/openssh-server" --afar-runs 15 --afar-runs-without-link 720 \
     --afar-screenshot "$root/build/bench/first-frame-from-afar.png" \
     --plot-data "$plot.dat" \
     --markdown "$results" "$@"

@@ -6,10 +6,12 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -446,6 +448,35 @@ bool DesktopClient::exists(Window window)
 {
     XWindowAttributes attributes{};
     return XGetWindowAttributes(display_, window, &attributes) != 0;
+}
+
+void DesktopClient::watchForGoing(Window window)
+{
+    XSelectInput(display_, window, StructureNotifyMask);
+    sync();
+}
+
+bool DesktopClient::waitUntilGone(Window window, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        while (XPending(display_) > 0) {
+            XEvent event{};
+            XNextEvent(display_, &event);
+            if (event.type == DestroyNotify && event.xdestroywindow.window == window) {
+                return true;
+            }
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        pollfd events{.fd = ConnectionNumber(display_), .events = POLLIN, .revents = 0};
+        if (::poll(&events, 1, static_cast<int>(left.count()) + 1) < 0 && errno != EINTR) {
+            return false;
+        }
+    }
 }
 
 void DesktopClient::paintMark(Window window)

@@ -114,6 +114,12 @@ public:
     bool isManaged(Window window);
     // Whether the window exists still, whichever client made it.
     bool exists(Window window);
+    // Has the server tell this client when the window goes: call it before
+    // whatever makes the window go, then waitUntilGone.
+    void watchForGoing(Window window);
+    // Waits, without polling the server, until the watched window is
+    // destroyed, whichever client destroys it, or the timeout ends.
+    bool waitUntilGone(Window window, std::chrono::milliseconds timeout);
 
     // Paints a white square into the window's lower-left corner, as if
     // from the program; only a repaint of the program's takes it away.
