@@ -24,6 +24,7 @@
 #include "report.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -33,6 +34,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -59,9 +61,7 @@ void fromAfar(const bench::Options& options, const std::vector<bench::Subject>& 
             continue;
         }
         std::vector<std::vector<bench::AfarFigures>> runs(subjects.size());
-        const int rounds = bench::withoutLink(link.link) && options.afarRunsWithoutLink > 0
-                               ? options.afarRunsWithoutLink
-                               : options.afarRuns;
+        const int rounds = options.afarRunsOver(link.id);
         for (int round = 0; round < rounds; ++round) {
             for (std::size_t step = 0; step < subjects.size(); ++step) {
                 const std::size_t subject = (static_cast<std::size_t>(round) + step) % subjects.size();
@@ -160,10 +160,10 @@ try {
     app.add_option("--afar-runs", options.afarRuns, "runs of each over each link from afar, alternating")
         ->check(CLI::Range(1, 1000))
         ->capture_default_str();
-    app.add_option("--afar-runs-without-link", options.afarRunsWithoutLink,
-                   "runs of each without a link, where they are cheap and the close takes a few ms (0: --afar-runs)")
-        ->check(CLI::Range(0, 5000))
-        ->capture_default_str();
+    std::vector<std::string> afarLinkRuns;
+    app.add_option("--afar-link-runs", afarLinkRuns,
+                   "ID=RUNS...: runs of each over these links in place of --afar-runs, where runs are cheap and "
+                   "scatter (1 to 5000)");
     app.add_option("--afar-screenshot", options.afarScreenshot,
                    "save the program's window as its first frame from afar shows, 50 ms away at 10 Mbit/s, here");
     CLI11_PARSE(app, argc, argv);
@@ -171,6 +171,21 @@ try {
         // Xwayland keeps a covered window's pixels, so covering forces no repaint there.
         std::cerr << "hello-world-bench: on weston, exposures force no repaint; use --repaints 0 and no --sizes\n";
         return EXIT_FAILURE;
+    }
+    for (const std::string& entry : afarLinkRuns) {
+        const std::size_t equals = entry.find('=');
+        const std::string id = entry.substr(0, equals);
+        int runs = 0;
+        const char* const count = entry.c_str() + (equals == std::string::npos ? entry.size() : equals + 1);
+        const auto [end, error] = std::from_chars(count, entry.c_str() + entry.size(), runs);
+        const bool known = std::ranges::any_of(bench::afarLinks(), [&id](const bench::AfarLink& link) { return link.id == id; });
+        if (equals == std::string::npos || !known || error != std::errc{} || *end != '\0' || runs < 1 || runs > 5000) {
+            std::cerr << "hello-world-bench: --afar-link-runs takes ID=RUNS, a link's id (--afar-links) and 1 to 5000 "
+                         "runs, not \""
+                      << entry << "\"\n";
+            return EXIT_FAILURE;
+        }
+        options.afarLinkRuns[id] = runs;
     }
     if (rasteriserThreads == "mesa") {
         options.rasteriserThreads.reset();

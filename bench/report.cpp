@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace bench {
 
@@ -267,8 +268,24 @@ void afarTables(std::ostringstream& table, const Options& options, const Results
     table << "\nFrom afar, started " << fromAfar.started << ": ssh -Y to a private sshd on 127.0.0.1 through the "
           << "benchmark's own link, which delays each direction and caps its rate, the subject's window on an Xvfb; "
           << options.afarRuns << " runs each a link";
-    if (options.afarRunsWithoutLink > 0) {
-        table << " (" << options.afarRunsWithoutLink << " without one)";
+    // Links with runs of their own, by their ids, those of a count together: "720 over none, none-C".
+    std::vector<std::pair<int, std::string>> more;
+    for (const AfarLink& link : afarLinks()) {
+        if (!options.afarLinkRuns.contains(link.id)) {
+            continue;
+        }
+        const int runs = options.afarLinkRuns.at(link.id);
+        if (!more.empty() && more.back().first == runs) {
+            more.back().second += ", " + link.id;
+        } else {
+            more.emplace_back(runs, link.id);
+        }
+    }
+    for (std::size_t index = 0; index < more.size(); ++index) {
+        table << (index == 0 ? " (" : "; ") << more[index].first << " over " << more[index].second;
+    }
+    if (!more.empty()) {
+        table << ")";
     }
     table << ", alternating. Time from the ssh command to the whole picture on "
           << "the desktop's side, and from the delete request, sent then, to ssh's end and to the window's going "

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -78,10 +79,16 @@ struct Options {
     // The links, by their ids (afarLinks); none: every one.
     std::vector<std::string> afarLinks;
     int afarRuns = 5;
-    // Runs of each without a link, where a run costs a fraction of a second
-    // and the close, a few ms, scatters by a tenth from run to run: 2 % is
-    // told apart only over several hundred. 0: afarRuns.
-    int afarRunsWithoutLink = 0;
+    // Runs of each over the links named here, by id, in place of afarRuns:
+    // for links where a run is cheap and its figures scatter by more than
+    // the target's margin, such as no link, where a run costs a fraction of
+    // a second and the close, a few ms, scatters by a tenth from run to run.
+    std::map<std::string, int> afarLinkRuns;
+    [[nodiscard]] int afarRunsOver(const std::string& linkId) const
+    {
+        const auto named = afarLinkRuns.find(linkId);
+        return named == afarLinkRuns.end() ? afarRuns : named->second;
+    }
     // Where to save the window as the first frame from afar shows, over the
     // 50 ms link at 10 Mbit/s, in a run of the program's of its own.
     std::filesystem::path afarScreenshot;

@@ -17,7 +17,7 @@
 # Extra arguments go to hello-world-bench (--runs, --idle-seconds,
 # --repaints, --repaint-runs, --start-runs, --callgrind-repaints, --sizes,
 # --size-runs, --size-repaints, --size-start-runs, --cold-runs,
-# --rasteriser-threads, --runs-data, --afar-runs, --afar-runs-without-link,
+# --rasteriser-threads, --runs-data, --afar-runs, --afar-link-runs,
 # --afar-links).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -48,7 +48,8 @@ plot="$root/build/bench/cpu_per_repaint"
     --runs 20 --repaints 200 --repaint-runs 80 --start-runs 400 --cold-runs 40 \
     --sizes 300x300 1920x1080 3840x2160 8192x8192 --size-runs 80 80 20 20 --size-repaints 30 --size-start-runs 40 \
     "${emulated[@]}" \
-    --openssh-server "$root/build/tests/openssh-server" --afar-runs 15 --afar-runs-without-link 720 \
+    --openssh-server "$root/build/tests/openssh-server" --afar-runs 15 \
+    --afar-link-runs none=720 none-C=720 10ms-100M=45 10ms-100M-C=45 \
     --afar-screenshot "$root/build/bench/first-frame-from-afar.png" \
     --plot-data "$plot.dat" \
     --markdown "$results" "$@"
