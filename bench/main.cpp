@@ -150,13 +150,11 @@ try {
                    "Debian's sshd unpacked here (tests/desktops/openssh_server.sh): also measure from afar, over "
                    "ssh -Y through slow links")
         ->check(CLI::ExistingDirectory);
+    std::vector<std::string> linkIds;
+    std::ranges::transform(bench::afarLinks(), std::back_inserter(linkIds),
+                           [](const bench::AfarLink& link) { return link.id; });
     app.add_option("--afar-links", options.afarLinks, "the links from afar, by id (default: every one)")
-        ->check(CLI::IsMember([] {
-            std::vector<std::string> ids;
-            std::ranges::transform(bench::afarLinks(), std::back_inserter(ids),
-                                   [](const bench::AfarLink& link) { return link.id; });
-            return ids;
-        }()));
+        ->check(CLI::IsMember(linkIds));
     app.add_option("--afar-runs", options.afarRuns, "runs of each over each link from afar, alternating")
         ->check(CLI::Range(1, 1000))
         ->capture_default_str();
@@ -178,7 +176,7 @@ try {
         int runs = 0;
         const char* const count = entry.c_str() + (equals == std::string::npos ? entry.size() : equals + 1);
         const auto [end, error] = std::from_chars(count, entry.c_str() + entry.size(), runs);
-        const bool known = std::ranges::any_of(bench::afarLinks(), [&id](const bench::AfarLink& link) { return link.id == id; });
+        const bool known = std::ranges::find(linkIds, id) != linkIds.end();
         if (equals == std::string::npos || !known || error != std::errc{} || *end != '\0' || runs < 1 || runs > 5000) {
             std::cerr << "hello-world-bench: --afar-link-runs takes ID=RUNS, a link's id (--afar-links) and 1 to 5000 "
                          "runs, not \""
