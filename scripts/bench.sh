@@ -46,7 +46,7 @@ plot="$root/build/bench/cpu_per_repaint"
     --floor "$root/build/bench/hello-world-floor" \
     --peer "$root/build/bench/hello-world-peer" \
     --runs 20 --repaints 200 --repaint-runs 80 --start-runs 400 --cold-runs 40 \
-    --sizes 300x300 1920x1080 3840x2160 8192x8192 --size-runs 80 80 20 20 --size-repaints 30 --size-start-runs 40 \
+    --sizes 300x300 1920x1080 3840x2160 8192x8192 --size-runs 480 80 20 20 --size-repaints 30 --size-start-runs 40 \
     "${emulated[@]}" \
     --openssh-server "$root/build/tests/openssh-server" --afar-runs 15 \
     --afar-link-runs none=720 none-C=720 10ms-100M=45 10ms-100M-C=45 \
